@@ -1,0 +1,1 @@
+# Install rules for the documentation and the Debian package.

@@ -1,0 +1,34 @@
+#pragma once
+// The decode loop: walks the digit string one instruction at a time and
+// writes one listing line for every decoded instruction.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace irga5::disasm {
+
+struct Counters {
+  std::uint64_t address = 0;       // digits consumed: read position in the digit string
+  std::uint64_t addressbyte = 0;   // bytes consumed
+  std::uint64_t bazovyjadres = 0;  // base address, 0 for the whole run
+  std::uint64_t printaddress = 0;  // addressbyte + bazovyjadres
+};
+
+// Decodes instructions from `window`, the digits that start at the read
+// position `c.address`. Unless `at_end` is set, only instructions whose whole
+// eight-digit fetch window lies inside `window` are decoded, so the caller
+// can stream the digit string in chunks. Appends listing lines to `out` and
+// returns the number of digits consumed.
+// Performance-critical: runs once per instruction of the program.
+std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::string& out);
+
+// Decodes a whole digit string held in memory.
+void decode_loop(std::string_view textprogram, std::string& out);
+
+// Appends the address column: the address and the padding that brings the
+// character column to the eighth character for addresses up to five digits.
+void append_address(std::string& out, std::uint64_t printaddress);
+
+}  // namespace irga5::disasm

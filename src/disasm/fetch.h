@@ -1,0 +1,36 @@
+#pragma once
+// The fetch window of one instruction: the code groups of the two bytes at
+// the read position, cut into tetrads. Everything is text, compared as text:
+// "09" and "9" are different tetrads. Near the end of the digit string some
+// fields are shorter than usual or empty.
+
+#include <cstdint>
+#include <string_view>
+
+namespace irga5::disasm {
+
+struct Fetch {
+  std::string_view command1;  // code group of the first byte
+  std::string_view command2;  // code group of the second byte
+  std::string_view B1, A1;    // high and low tetrad of the first byte
+  std::string_view B2, A2;    // high and low tetrad of the second byte
+  std::int64_t printaddress = 0;  // byte address of the first byte
+};
+
+// The machine's own text for a code it does not know.
+inline constexpr std::string_view kUnsupported = "Unsupported command";
+
+// True for the sixteen tetrad texts "00" to "15".
+constexpr bool is_tetrad(std::string_view t) {
+  return t.size() == 2 &&
+         ((t[0] == '0' && t[1] >= '0' && t[1] <= '9') || (t[0] == '1' && t[1] >= '0' && t[1] <= '5'));
+}
+
+// True when `t` is one of `set`.
+constexpr bool one_of(std::string_view t, std::initializer_list<std::string_view> set) {
+  for (std::string_view s : set)
+    if (t == s) return true;
+  return false;
+}
+
+}  // namespace irga5::disasm

@@ -1,0 +1,3 @@
+#include "console/run.h"
+
+int main() { return irga5::console::run(); }
