@@ -1,0 +1,86 @@
+#include "checksum/checksum.h"
+
+#include <charconv>
+
+namespace irga5::checksum {
+namespace {
+
+// Decimal value of a tetrad piece of up to two characters: an empty piece
+// counts 0, a one-digit piece its digit. A character other than a decimal
+// digit (which the source normalisation never lets through) counts 0.
+std::uint64_t piece_value(const char* p, std::size_t n) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned d = static_cast<unsigned char>(p[i]) - '0';
+    v = v * 10 + (d <= 9 ? d : 0);
+  }
+  return v;
+}
+
+// A group's contribution: the value of its first two digits plus the value
+// of its last two, each piece taken by position.
+std::uint64_t group_value(const char* g, std::size_t n) {
+  const std::size_t hi = n < 2 ? n : 2;
+  return piece_value(g, hi) + piece_value(g + hi, n - hi);
+}
+
+void append_uint(std::string& out, std::uint64_t v) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  (void)ec;
+  out.append(buf, end);
+}
+
+}  // namespace
+
+void Checksum::push(std::string_view digits) {
+  std::size_t i = 0;
+  // Complete the group left open by the previous chunk.
+  if (filled_ != 0 && filled_ < 4) {
+    while (filled_ < 4 && i < digits.size()) group_[filled_++] = digits[i++];
+    if (filled_ < 4) return;
+    ks_ += group_value(group_, 4);
+  }
+  while (digits.size() - i >= 4) {
+    const char* g = digits.data() + i;
+    ks_ += piece_value(g, 2) + piece_value(g + 2, 2);
+    i += 4;
+  }
+  if (i == digits.size()) {
+    if (i >= 4) {
+      for (int k = 0; k < 4; ++k) group_[k] = digits[i - 4 + k];
+      filled_ = 4;
+    }
+    return;
+  }
+  filled_ = 0;
+  while (i < digits.size()) group_[filled_++] = digits[i++];
+}
+
+std::uint64_t Checksum::ks() const {
+  // A partial last group is summed by position, its empty piece counting 0.
+  return filled_ != 0 && filled_ < 4 ? ks_ + group_value(group_, filled_) : ks_;
+}
+
+void Checksum::append_lines(std::string& out) const {
+  const std::uint64_t sum = ks();
+  out += "Контрольная сумма всех байт:  ";
+  append_uint(out, sum);
+  out += '\n';
+  if (filled_ == 4 && std::string_view(group_, 4) == "0512") {
+    // The final END instruction's group added 05 + 12.
+    out += "Контрольная сумма без кода 0512:  ";
+    append_uint(out, sum - 17);
+    out += '\n';
+  }
+}
+
+std::string checksum_lines(std::string_view textprogram) {
+  Checksum c;
+  c.push(textprogram);
+  std::string out;
+  c.append_lines(out);
+  return out;
+}
+
+}  // namespace irga5::checksum

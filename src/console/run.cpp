@@ -1,0 +1,226 @@
+#include "console/run.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "checksum/checksum.h"
+#include "config.h"
+#include "console/console.h"
+#include "console/dir_listing.h"
+#include "console/signal.h"
+#include "disasm/decode_loop.h"
+#include "source/output_file.h"
+#include "source/prepare.h"
+
+namespace irga5::console {
+namespace {
+
+constexpr std::string_view kBanner = "Дизассемблер Ирга-5 версия 3.2.2";
+
+void instructions(Console& con) {
+  const std::string docs = "file://" IRGA5_DOCDIR "/";
+  con.line();
+  con.line("    Программа дизассемблирует коды программ Ирга-5 в формате имитатора Ортикса.");
+  con.line();
+  con.line("    Подробнее об имитаторе можно почитать здесь: " + docs + "simulator.md");
+  con.line("    Подробнее о форматах исходных файлов для имитатора и дизассемблера можно почитать здесь: " +
+           docs + "formats.md");
+  con.line("    Подробнее о дизассемблере можно почитать здесь: " + docs + "disassembler.md");
+  con.line();
+  con.line(
+      "    Листинг в виде ассемблерных команд выводится в файл с тем же именем, что и исходный, но с "
+      "расширением .diz. Он находится в том же каталоге, что и входной файл с кодами.");
+  con.line("    " IRGA5_PLATFORM_LINE);
+  con.line();
+}
+
+bool wants_instructions(const Console& con, const std::string& instr) {
+  for (std::string_view yes : {"Y", "y", "Д", "д"})
+    if (instr == con.codec().encode(yes)) return true;
+  return false;
+}
+
+bool exists(const std::string& name, struct stat& st) {
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  return stat(name.c_str(), &st) == 0;
+}
+
+// A stream of listing text, UTF-8 inside, written in the locale's encoding.
+class ListingOut {
+ public:
+  ListingOut(source::OutputFile& file, const text::Codec& codec) : file_(file), codec_(codec) {}
+  // Writes pending text; only called at a line end, so no character is cut.
+  int flush() {
+    int err = 0;
+    if (codec_.utf8()) {
+      err = file_.write(text_);
+    } else {
+      encoded_.clear();
+      codec_.encode(text_, encoded_);
+      err = file_.write(encoded_);
+    }
+    text_.clear();
+    return err;
+  }
+  int raw(std::string_view bytes) {
+    if (int err = flush()) return err;
+    return file_.write(bytes);
+  }
+  std::string& text() { return text_; }
+
+ private:
+  source::OutputFile& file_;
+  const text::Codec& codec_;
+  std::string text_;
+  std::string encoded_;
+};
+
+}  // namespace
+
+std::string listing_name(std::string_view inputfile) {
+  return std::string(inputfile.substr(0, inputfile.find('.'))) + ".diz";
+}
+
+std::string header_date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%d.%m.%Y", &tm);
+  return buf;
+}
+
+ListingFailure write_listing(const std::string& tmpfile, const std::string& listing,
+                             std::string_view inputfile, std::string_view date, const text::Codec& codec) {
+  source::Reader in;
+  if (int err = in.open(tmpfile.c_str())) return {true, err};
+  source::OutputFile file;
+  if (int err = file.open(listing)) return {false, err};
+  ListingOut out(file, codec);
+
+  // Header: the words, two spaces, the name as typed, four spaces, the date.
+  out.text() = "Дизассемблирование файла  ";
+  if (int err = out.raw(inputfile)) return {false, err};
+  out.text() += "    ";
+  out.text() += date;
+  out.text() += "\n\n";
+
+  disasm::Counters counters;
+  checksum::Checksum sum;
+  std::string window;  // digits from the read position on
+  for (;;) {
+    std::string_view chunk;
+    if (int err = in.next(chunk)) return {true, err};
+    const bool at_end = chunk.empty();
+    sum.push(chunk);
+    window.append(chunk);
+    const std::size_t used = disasm::decode_some(window, at_end, counters, out.text());
+    window.erase(0, used);
+    if (int err = out.flush()) return {false, err};
+    if (at_end) break;
+  }
+  sum.append_lines(out.text());
+  if (int err = out.flush()) return {false, err};
+  if (int err = file.commit()) return {false, err};
+  return {};
+}
+
+int run() {
+  source::install_cleanup_handlers();
+  // A file size limit makes writes fail with EFBIG instead of killing the
+  // process halfway through a file.
+  signal(SIGXFSZ, SIG_IGN);
+
+  const text::Codec& codec = text::locale_codec();
+  Console con(codec);
+
+  con.line();
+  con.line(std::string(19, ' ') + std::string(kBanner));
+  con.line();
+
+  std::string instr;
+  if (!con.ask("Показать инструкции? Д/н, Y/n :", instr)) {
+    con.line();
+    con.flush();
+    return 1;
+  }
+  if (wants_instructions(con, instr)) instructions(con);
+
+  const double duration = 0.05;
+  const int freq = 400;
+
+  std::vector<std::string> names;
+  if (int err = read_directory(".", names)) {
+    con.error("не удалось прочитать текущий каталог", ".", err);
+    return 1;
+  }
+  con.line();
+  con.line("Список файлов текущего каталога: ");
+  con.line(directory_line(names, codec));
+  con.line();
+
+  std::string inputfile;
+  if (!con.ask("Введите имя текстового файла для дизассемблирования: ", inputfile)) {
+    con.line();
+    con.flush();
+    return 1;
+  }
+  struct stat src {};
+  if (!exists(inputfile, src)) {
+    con.line("Файл с таким именем в текущем каталоге не найден. Начните с начала.");
+    con.line();
+    failure_tone(duration, freq);
+    con.flush();
+    return 0;
+  }
+
+  const std::string listing = listing_name(inputfile);
+  struct stat lst {};
+  if (stat(listing.c_str(), &lst) == 0 && lst.st_dev == src.st_dev && lst.st_ino == src.st_ino) {
+    // Writing the listing would destroy the source it is made from.
+    con.line("Файл листинга совпадает с исходным файлом. Переименуйте исходный файл.");
+    con.line();
+    failure_tone(duration, freq);
+    con.flush();
+    return 1;
+  }
+
+  con.text("Дизассемблируем файл  ");
+  con.raw(inputfile);
+  con.line("   Размер: " + std::to_string(static_cast<unsigned long long>(src.st_size) / 1024) + " Кбайт");
+  con.line();
+  con.flush();
+
+  if (source::Failure f = source::prepare_source(inputfile, codec)) {
+    if (f.what == source::Failure::What::read_source)
+      con.error("не удалось прочитать исходный файл", inputfile, f.err);
+    else
+      con.error("не удалось записать промежуточный файл", source::kTmpfile, f.err);
+    return 1;
+  }
+
+  if (ListingFailure f = write_listing(source::kTmpfile, listing, inputfile, header_date(), codec); f.err) {
+    if (f.reading_tmpfile)
+      con.error("не удалось прочитать промежуточный файл", source::kTmpfile, f.err);
+    else
+      con.error("не удалось записать файл листинга", listing, f.err);
+    return 1;
+  }
+
+  success_signal();
+  con.line("Операция завершена успешно.");
+  con.text("Листинг находится в текущем каталоге в файле  ");
+  con.raw(listing);
+  con.line();
+  con.line();
+  con.flush();
+  return 0;
+}
+
+}  // namespace irga5::console

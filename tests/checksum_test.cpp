@@ -1,0 +1,53 @@
+#include "checksum/checksum.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace irga5::checksum {
+namespace {
+
+struct Case {
+  const char* digits;
+  const char* lines;
+};
+
+const Case kCases[] = {
+    {"00050512", "Контрольная сумма всех байт:  22\nКонтрольная сумма без кода 0512:  5\n"},
+    {"05120005", "Контрольная сумма всех байт:  22\n"},
+    {"0512", "Контрольная сумма всех байт:  17\nКонтрольная сумма без кода 0512:  0\n"},
+    {"", "Контрольная сумма всех байт:  0\n"},
+    {"1515", "Контрольная сумма всех байт:  30\n"},  // tetrad values, not the byte value 255
+    {"9999", "Контрольная сумма всех байт:  198\n"},
+    {"051205120001", "Контрольная сумма всех байт:  35\n"},  // a 0512 inside counts like any group
+    // A partial last group is summed by position; an empty piece adds nothing,
+    // and no partial group is ever the final END.
+    {"05120", "Контрольная сумма всех байт:  17\n"},
+    {"051207", "Контрольная сумма всех байт:  24\n"},
+    {"0512071", "Контрольная сумма всех байт:  25\n"},
+    {"5", "Контрольная сумма всех байт:  5\n"},
+    {"00000512", "Контрольная сумма всех байт:  17\nКонтрольная сумма без кода 0512:  0\n"},
+};
+
+TEST(Checksum, LinesForDigitStrings) {
+  for (const Case& c : kCases) EXPECT_EQ(checksum_lines(c.digits), c.lines) << "digits " << c.digits;
+}
+
+// The same sums whatever the chunks the digit string arrives in.
+TEST(Checksum, ChunkingDoesNotMatter) {
+  const std::string digits = "0001091507120412151500000512";
+  for (const std::string& text : {digits, digits + "3", digits + "07", digits + "151"}) {
+    const std::string whole = checksum_lines(text);
+    for (std::size_t step = 1; step <= 9; ++step) {
+      Checksum c;
+      for (std::size_t i = 0; i < text.size(); i += step) c.push(std::string_view(text).substr(i, step));
+      c.push({});
+      std::string lines;
+      c.append_lines(lines);
+      EXPECT_EQ(lines, whole) << "step " << step << " text " << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace irga5::checksum

@@ -1,0 +1,132 @@
+#pragma once
+// Runs the built irga5dis in a scratch directory, as a user at a terminal
+// would: answers on standard input, stubs of `play` and `sleep` first on PATH
+// that print what they were asked to do into the console output.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace irga5::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%d.%m.%Y", &tm);
+  return buf;
+}
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;  // standard output, with the stubs' markers
+  std::string err;  // standard error
+};
+
+// A fresh scratch directory with a stub directory beside it.
+class Scratch {
+ public:
+  Scratch() {
+    std::string tmpl = (fs::temp_directory_path() / "irga5dis-test-XXXXXX").string();
+    root_ = mkdtemp(tmpl.data());
+    dir_ = root_ / "work";
+    stubs_ = root_ / "stubs";
+    fs::create_directories(dir_);
+    fs::create_directories(stubs_);
+    stub("play", "echo \"<<play $*>>\"");
+    stub("sleep", "echo \"<<sleep $*>>\"");
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const fs::path& dir() const { return dir_; }
+  fs::path path(const std::string& name) const { return dir_ / name; }
+  void put(const std::string& name, const std::string& bytes) const { write_file(dir_ / name, bytes); }
+  std::string get(const std::string& name) const { return read_file(dir_ / name); }
+  bool has(const std::string& name) const {
+    struct stat st;
+    return lstat((dir_ / name).c_str(), &st) == 0;
+  }
+  // Names in the scratch directory, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(dir_)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  // Replaces a stub (or removes it with an empty body).
+  void stub(const std::string& name, const std::string& body) const {
+    const fs::path p = stubs_ / name;
+    if (body.empty()) {
+      fs::remove(p);
+      return;
+    }
+    write_file(p, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(p, fs::perms::owner_all);
+  }
+
+  // Runs the program with `input` on standard input. `shell_prefix` runs in
+  // the same shell before the program (e.g. "ulimit -f 1;"). `path` replaces
+  // the directories after the stubs on PATH.
+  RunResult run(const std::string& input, const std::string& locale = "C.UTF-8",
+                const std::string& shell_prefix = "", const std::string& path = "/usr/bin:/bin") const {
+    write_file(root_ / "stdin", input);
+    const std::string cmd = shell_prefix + " exec \"$IRGA5_BIN\" <\"$IRGA5_ROOT/stdin\" >\"$IRGA5_ROOT/stdout\" 2>\"$IRGA5_ROOT/stderr\"";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      const std::string env_path = "PATH=" + stubs_.string() + ":" + path;
+      const std::string env_lc = "LC_ALL=" + locale;
+      const std::string env_bin = std::string("IRGA5_BIN=") + IRGA5_BINARY;
+      const std::string env_root = "IRGA5_ROOT=" + root_.string();
+      const char* tz = std::getenv("TZ");
+      const std::string env_tz = std::string("TZ=") + (tz ? tz : "");
+      const char* envp[] = {env_path.c_str(), env_lc.c_str(), env_bin.c_str(), env_root.c_str(),
+                            "HOME=/nonexistent", tz ? env_tz.c_str() : nullptr, nullptr};
+      execle("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr), envp);
+      _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    RunResult r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = read_file(root_ / "stdout");
+    r.err = read_file(root_ / "stderr");
+    return r;
+  }
+
+ private:
+  fs::path root_, dir_, stubs_;
+};
+
+}  // namespace irga5::testing

@@ -1,0 +1,333 @@
+// End-to-end runs of the built program: the dialogue, the files it writes
+// and leaves alone, and its exit status.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "run_harness.h"
+
+namespace irga5::testing {
+namespace {
+
+const std::string kSuccessTone = "<<play --no-show-progress --null --channels 1 synth 0.05 sine 1600.000000>>\n";
+const std::string kSuccessSignal = kSuccessTone + "<<sleep 0.1>>\n" + kSuccessTone;
+const std::string kFailureTone = "<<play --no-show-progress --null --channels 1 synth 0.05 sine 400.000000>>\n";
+
+const std::string kGreeting =
+    "\n                   Дизассемблер Ирга-5 версия 3.2.2\n\nПоказать инструкции? Д/н, Y/n :";
+const std::string kFilePrompt = "Введите имя текстового файла для дизассемблирования: ";
+const std::string kNotFound = "Файл с таким именем в текущем каталоге не найден. Начните с начала.\n\n";
+const std::string kSameFile = "Файл листинга совпадает с исходным файлом. Переименуйте исходный файл.\n\n";
+
+const std::string kProg = "0600\n0400\n0501\n0512\n";
+const std::string kProgLines =
+    "0      Ю. 0600      ADD X,Y\n"
+    "1      @Q 0400 0501 ADD X,C\n"
+    "3      .. 0512      END\n"
+    "Контрольная сумма всех байт:  33\n"
+    "Контрольная сумма без кода 0512:  16\n";
+
+std::string dir_block(const std::string& listing_line) {
+  return "\nСписок файлов текущего каталога: \n" + listing_line + "\n\n";
+}
+
+std::string header(const std::string& name) {
+  return "Дизассемблирование файла  " + name + "    " + today() + "\n\n";
+}
+
+TEST(Run, TypicalRunByteForByte) {
+  Scratch s;
+  s.put("prog.txt", kProg);
+  const RunResult r = s.run("н\nprog.txt\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kGreeting + dir_block("['prog.txt']") + kFilePrompt +
+                       "Дизассемблируем файл  prog.txt   Размер: 0 Кбайт\n\n" + kSuccessSignal +
+                       "Операция завершена успешно.\n"
+                       "Листинг находится в текущем каталоге в файле  prog.diz\n\n");
+  EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
+  EXPECT_EQ(s.get("tmpfile"), "0600040005010512");
+  EXPECT_EQ(s.names(), (std::vector<std::string>{"prog.diz", "prog.txt", "tmpfile"}));
+}
+
+TEST(Run, InstructionsOnlyForTheFourYesAnswers) {
+  struct Case {
+    const char* answer;
+    bool shown;
+  };
+  const Case cases[] = {{"Y", true},    {"y", true},    {"Д", true},  {"д", true},  {"n", false},
+                        {"N", false},   {"н", false},   {"", false},  {"yes", false}, {"Да", false},
+                        {"y ", false},  {" y", false},  {"Y\r", true}};
+  for (const Case& c : cases) {
+    Scratch s;
+    const RunResult r = s.run(std::string(c.answer) + "\nnothing\n");
+    const bool shown = r.out.find("Программа дизассемблирует коды программ Ирга-5") != std::string::npos;
+    EXPECT_EQ(shown, c.shown) << "answer «" << c.answer << "»";
+    if (c.shown) {
+      // The instructions end in an empty line, and the directory block starts with one.
+      EXPECT_NE(r.out.find(". \n\n\nСписок файлов текущего каталога: \n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("    Подробнее об имитаторе можно почитать здесь: file://"), std::string::npos);
+    }
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST(Run, MissingNameSoundsTheFailureToneAndWritesNothing) {
+  for (const char* name : {"nothing.txt", "", " prog.txt", "prog.txt ", "dangling"}) {
+    Scratch s;
+    s.put("prog.txt", kProg);
+    std::filesystem::create_symlink("no-such-target", s.path("dangling"));
+    const RunResult r = s.run(std::string("n\n") + name + "\n");
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_TRUE(r.out.ends_with(kFilePrompt + kNotFound + kFailureTone)) << r.out;
+    EXPECT_EQ(s.names(), (std::vector<std::string>{"dangling", "prog.txt"})) << name;
+  }
+}
+
+TEST(Run, ListingNames) {
+  struct Case {
+    const char* typed;
+    const char* source;   // where the file lies
+    const char* listing;  // where the listing appears
+  };
+  const Case cases[] = {
+      {"prog.txt", "prog.txt", "prog.diz"},
+      {"prog", "prog", "prog.diz"},
+      {"prog.old.txt", "prog.old.txt", "prog.diz"},
+      {"dir/prog.txt", "dir/prog.txt", "dir/prog.diz"},
+      {".prog", ".prog", ".diz"},
+      {"./prog.txt", "prog.txt", ".diz"},
+      {" prog.txt", " prog.txt", " prog.diz"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    std::filesystem::create_directories(s.path("dir"));
+    s.put(c.source, kProg);
+    const RunResult r = s.run(std::string("n\n") + c.typed + "\n");
+    EXPECT_EQ(r.status, 0) << c.typed << r.err;
+    EXPECT_EQ(s.get(c.listing), header(c.typed) + kProgLines) << c.typed;
+    EXPECT_NE(r.out.find(std::string("Дизассемблируем файл  ") + c.typed + "   Размер: 0 Кбайт\n\n"),
+              std::string::npos);
+    EXPECT_TRUE(r.out.ends_with(std::string("в файле  ") + c.listing + "\n\n")) << r.out;
+    EXPECT_EQ(s.get("tmpfile"), "0600040005010512");
+  }
+}
+
+TEST(Run, SizeLineRoundsDownToWholeKilobytes) {
+  struct Case {
+    std::size_t bytes;
+    const char* size;
+  };
+  for (const Case& c : {Case{1023, "0"}, Case{1024, "1"}, Case{3000, "2"}}) {
+    Scratch s;
+    s.put("prog.txt", std::string(c.bytes, '\n'));
+    const RunResult r = s.run("n\nprog.txt\n");
+    EXPECT_NE(r.out.find(std::string("Размер: ") + c.size + " Кбайт\n"), std::string::npos) << c.bytes;
+  }
+}
+
+TEST(Run, EmptySource) {
+  Scratch s;
+  s.put("empty.txt", "");
+  const RunResult r = s.run("n\nempty.txt\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(s.get("empty.diz"), header("empty.txt") + "Контрольная сумма всех байт:  0\n");
+  EXPECT_EQ(s.get("tmpfile"), "");
+}
+
+TEST(Run, EndOfInputBeforeAnAnswer) {
+  for (const char* input : {"", "n\n"}) {
+    Scratch s;
+    s.put("prog.txt", kProg);
+    const RunResult r = s.run(input);
+    EXPECT_EQ(r.status, 1) << "input «" << input << "»";
+    EXPECT_TRUE(r.out.ends_with(":\n") || r.out.ends_with(": \n")) << r.out;
+    EXPECT_EQ(r.out.find("<<"), std::string::npos) << "no sound";
+    EXPECT_EQ(s.names(), std::vector<std::string>{"prog.txt"});
+  }
+}
+
+TEST(Run, LastAnswerWithoutLineEndIsStillAnAnswer) {
+  Scratch s;
+  s.put("prog.txt", kProg);
+  const RunResult r = s.run("n\r\nprog.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
+}
+
+TEST(Run, ListingThatWouldOverwriteItsSourceIsRefused) {
+  struct Case {
+    const char* typed;
+    void (*setup)(const Scratch&);
+  };
+  const Case cases[] = {
+      {"prog.diz", [](const Scratch& s) { s.put("prog.diz", kProg); }},
+      {".diz", [](const Scratch& s) { s.put(".diz", kProg); }},
+      {"prog.txt",
+       [](const Scratch& s) {
+         s.put("prog.txt", kProg);
+         std::filesystem::create_hard_link(s.path("prog.txt"), s.path("prog.diz"));
+       }},
+      {"prog.txt",
+       [](const Scratch& s) {
+         s.put("prog.txt", kProg);
+         std::filesystem::create_symlink("prog.txt", s.path("prog.diz"));
+       }},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    c.setup(s);
+    const std::vector<std::string> before = s.names();
+    const RunResult r = s.run(std::string("n\n") + c.typed + "\n");
+    EXPECT_EQ(r.status, 1) << c.typed;
+    EXPECT_TRUE(r.out.ends_with(kFilePrompt + kSameFile + kFailureTone)) << r.out;
+    EXPECT_EQ(s.names(), before);
+    EXPECT_EQ(s.get(c.typed), kProg);
+  }
+}
+
+TEST(Run, SourceNamedTmpfileIsReadWholeFirst) {
+  Scratch s;
+  s.put("tmpfile", "title\n0005\n0512\n");
+  const RunResult r = s.run("n\ntmpfile\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(s.get("tmpfile"), "00050512");
+  EXPECT_NE(s.get("tmpfile.diz").find("Контрольная сумма без кода 0512:  5\n"), std::string::npos);
+}
+
+TEST(Run, SecondRunReplacesTmpfileAndListing) {
+  Scratch s;
+  s.put("prog.txt", kProg);
+  s.put("prog.diz", "old listing\n");
+  s.put("tmpfile", "999999999999999999999999");
+  ASSERT_EQ(s.run("n\nprog.txt\n").status, 0);
+  EXPECT_EQ(s.get("tmpfile"), "0600040005010512");
+  EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
+}
+
+// Failures that the program cannot get round: one line on standard error,
+// status 1, and the user's files as they were.
+TEST(Run, FailuresLeaveEarlierFilesUntouched) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    const char* shell_prefix;
+    const char* message;  // start of the error line
+    void (*setup)(const Scratch&);
+  };
+  const Case cases[] = {
+      {"source is a directory", "dir", "", "irga5dis: не удалось прочитать исходный файл «dir»: ",
+       [](const Scratch& s) { std::filesystem::create_directories(s.path("dir")); }},
+      // ulimit -f counts blocks of 512 or 1024 bytes: 4 blocks hold the
+      // 1200-digit tmpfile below but neither 20000 digits nor 300 listing lines.
+      {"full disk at tmpfile", "prog.txt", "ulimit -f 4;",
+       "irga5dis: не удалось записать промежуточный файл «tmpfile»: ",
+       [](const Scratch& s) {
+         std::string src;
+         for (int i = 0; i < 5000; ++i) src += "0000\n";
+         s.put("prog.txt", src);
+       }},
+      {"full disk at the listing", "prog.txt", "ulimit -f 4;",
+       "irga5dis: не удалось записать файл листинга «prog.diz»: ",
+       [](const Scratch& s) {
+         std::string src;
+         for (int i = 0; i < 300; ++i) src += "0600\n";
+         s.put("prog.txt", src);
+       }},
+      {"directory under the listing's name", "prog.txt", "",
+       "irga5dis: не удалось записать файл листинга «prog.diz»: ",
+       [](const Scratch& s) {
+         s.put("prog.txt", kProg);
+         std::filesystem::create_directories(s.path("prog.diz"));
+       }},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    c.setup(s);
+    s.put("tmpfile", "earlier tmpfile");
+    if (!s.has("prog.diz")) s.put("prog.diz", "earlier listing");
+    const std::vector<std::string> before = s.names();
+    const RunResult r = s.run(std::string("n\n") + c.typed + "\n", "C.UTF-8", c.shell_prefix);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_TRUE(r.err.starts_with(c.message)) << c.name << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name;
+    EXPECT_EQ(r.out.find("Операция завершена успешно."), std::string::npos) << c.name;
+    EXPECT_EQ(s.names(), before) << c.name << ": no temporary file may be left";
+    if (std::filesystem::is_regular_file(s.path("prog.diz")))
+      EXPECT_EQ(s.get("prog.diz"), "earlier listing") << c.name;
+    const std::string tmp = s.get("tmpfile");
+    EXPECT_TRUE(tmp == "earlier tmpfile" || tmp.find_first_not_of("0123456789") == std::string::npos)
+        << c.name;
+  }
+}
+
+TEST(Run, WorksTheSameWithoutAPlayer) {
+  Scratch s;
+  s.put("prog.txt", kProg);
+  s.stub("play", "");
+  s.stub("sleep", "");
+  const RunResult r = s.run("n\nprog.txt\n", "C.UTF-8", "", "/nonexistent");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("<<"), std::string::npos);
+  EXPECT_TRUE(r.out.ends_with("Операция завершена успешно.\n"
+                              "Листинг находится в текущем каталоге в файле  prog.diz\n\n"));
+  EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
+}
+
+// Makes the KOI8-R locale when the machine lacks it; false when it cannot.
+bool have_koi8r_locale() {
+  if (std::system("locale -a 2>/dev/null | grep -qix 'ru_RU.koi8r'") == 0) return true;
+  return std::system("localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R >/dev/null 2>&1") == 0;
+}
+
+std::string koi8r(const std::string& utf8) {
+  // The few Cyrillic letters these tests need, by their KOI8-R codes.
+  static const std::pair<const char*, char> table[] = {
+      {"Д", '\xe4'}, {"Ю", '\xe0'}, {"и", '\xc9'}, {"з", '\xda'}, {"а", '\xc1'}, {"с", '\xd3'},
+      {"е", '\xc5'}, {"м", '\xcd'}, {"б", '\xc2'}, {"л", '\xcc'}, {"р", '\xd2'}};
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    bool found = false;
+    for (const auto& [u, k] : table) {
+      if (utf8.compare(i, std::strlen(u), u) == 0) {
+        out += k;
+        i += std::strlen(u);
+        found = true;
+        break;
+      }
+    }
+    if (!found) out += utf8[i++];
+  }
+  return out;
+}
+
+TEST(Run, Koi8rLocaleConvertsConsoleSourceAndListing) {
+  if (!have_koi8r_locale()) GTEST_SKIP() << "the ru_RU.KOI8-R locale cannot be made on this machine";
+  Scratch s;
+  // A KOI8-R comment line, then code; 1012 0503 has the minus sign U+2212,
+  // which KOI8-R lacks and the listing shows as "?".
+  s.put("prog.txt", koi8r("Дизассемблер\n") + "0600\n10120503\n0512\n");
+  const RunResult r = s.run(koi8r("Д") + "\nprog.txt\n", "ru_RU.KOI8-R");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(koi8r("Дизассемблер ")), std::string::npos);
+  EXPECT_NE(r.out.find("file://"), std::string::npos) << "the answer Д in KOI8-R shows the instructions";
+  const std::string listing = s.get("prog.diz");
+  EXPECT_NE(listing.find(koi8r("0      Ю. 0600      ")), std::string::npos) << listing;
+  EXPECT_NE(listing.find("MOV R05, ?(R03)"), std::string::npos) << listing;
+  EXPECT_EQ(s.get("tmpfile"), "0600101205030512");
+}
+
+TEST(Run, PosixLocaleWritesUtf8) {
+  Scratch s;
+  s.put("prog.txt", kProg);
+  const RunResult r = s.run("n\nprog.txt\n", "C");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with(kGreeting));
+  EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
+}
+
+}  // namespace
+}  // namespace irga5::testing
