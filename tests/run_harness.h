@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -70,6 +71,8 @@ class Scratch {
   Scratch& operator=(const Scratch&) = delete;
 
   const fs::path& dir() const { return dir_; }
+  const fs::path& root() const { return root_; }
+  const fs::path& stubs() const { return stubs_; }
   fs::path path(const std::string& name) const { return dir_ / name; }
   void put(const std::string& name, const std::string& bytes) const { write_file(dir_ / name, bytes); }
   std::string get(const std::string& name) const { return read_file(dir_ / name); }
@@ -98,10 +101,14 @@ class Scratch {
   // Runs the program with `input` on standard input. `shell_prefix` runs in
   // the same shell before the program (e.g. "ulimit -f 1;"). `path` replaces
   // the directories after the stubs on PATH.
+  // `launcher` starts the program ("$IRGA5_BIN" in the shell); the standard
+  // streams are redirected after it.
   RunResult run(const std::string& input, const std::string& locale = "C.UTF-8",
-                const std::string& shell_prefix = "", const std::string& path = "/usr/bin:/bin") const {
+                const std::string& shell_prefix = "", const std::string& path = "/usr/bin:/bin",
+                const std::string& launcher = "exec \"$IRGA5_BIN\"") const {
     write_file(root_ / "stdin", input);
-    const std::string cmd = shell_prefix + " exec \"$IRGA5_BIN\" <\"$IRGA5_ROOT/stdin\" >\"$IRGA5_ROOT/stdout\" 2>\"$IRGA5_ROOT/stderr\"";
+    const std::string cmd = shell_prefix + " " + launcher +
+                            " <\"$IRGA5_ROOT/stdin\" >\"$IRGA5_ROOT/stdout\" 2>\"$IRGA5_ROOT/stderr\"";
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(127);
@@ -111,8 +118,10 @@ class Scratch {
       const std::string env_root = "IRGA5_ROOT=" + root_.string();
       const char* tz = std::getenv("TZ");
       const std::string env_tz = std::string("TZ=") + (tz ? tz : "");
-      const char* envp[] = {env_path.c_str(), env_lc.c_str(), env_bin.c_str(), env_root.c_str(),
-                            "HOME=/nonexistent", tz ? env_tz.c_str() : nullptr, nullptr};
+      const std::string env_stubs = "IRGA5_STUBS=" + stubs_.string();
+      const char* envp[] = {env_path.c_str(), env_lc.c_str(),    env_bin.c_str(),
+                            env_root.c_str(), env_stubs.c_str(), "HOME=/nonexistent",
+                            tz ? env_tz.c_str() : nullptr, nullptr};
       execle("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr), envp);
       _exit(127);
     }

@@ -256,8 +256,9 @@ TEST(Run, FailuresLeaveEarlierFilesUntouched) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name;
     EXPECT_EQ(r.out.find("Операция завершена успешно."), std::string::npos) << c.name;
     EXPECT_EQ(s.names(), before) << c.name << ": no temporary file may be left";
-    if (std::filesystem::is_regular_file(s.path("prog.diz")))
+    if (std::filesystem::is_regular_file(s.path("prog.diz"))) {
       EXPECT_EQ(s.get("prog.diz"), "earlier listing") << c.name;
+    }
     const std::string tmp = s.get("tmpfile");
     EXPECT_TRUE(tmp == "earlier tmpfile" || tmp.find_first_not_of("0123456789") == std::string::npos)
         << c.name;
