@@ -51,7 +51,7 @@ void append_address(std::string& out, std::uint64_t printaddress) {
   const std::size_t digits = out.size() - before;
   // Address, one blank, the padding (four spaces for one digit down to none
   // for five or more), one blank.
-  out.append(digits < 5 ? 6 - digits : 1, ' ');
+  out.append(digits < 5 ? 7 - digits : 2, ' ');
 }
 
 std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::string& out) {

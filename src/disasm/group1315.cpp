@@ -1,0 +1,50 @@
+// Groups 13 to 15: first bytes "1300" to "1515", with the bit test "1415".
+#include "disasm/groups.h"
+#include "disasm/tables.h"
+
+namespace irga5::disasm {
+namespace {
+
+// Operands of the bit test after the bit number: the register holding the
+// address of the tested cell, then the skip target.
+constexpr Row kBitTestTail = {",@R", Field::A2, " ", Field::skip, ""};
+
+// "1415": branch over the next instruction when bit b of the cell is clear
+// (BBIC, b from the high tetrad "00" to "07" as written) or set (BBIS,
+// high tetrad 8 + b).
+void bit_test(const Fetch& f, std::string& out) {
+  const int b = tetrad_value(f.B2);
+  if (b < 0) {
+    out += kUnsupported;
+    return;
+  }
+  if (b < 8) {
+    out += "BBIC ";
+    out += f.B2;
+  } else {
+    out += "BBIS ";
+    append_int(out, b - 8);
+  }
+  append_row(kBitTestTail, f, out);
+}
+
+}  // namespace
+
+bool decode_group1315(const Fetch& f, std::string& out) {
+  if (!one_of(f.B1, {"13", "14", "15"})) return false;
+  // Every text of these groups is formed from both tetrads of the second
+  // byte, and a first byte whose low tetrad is past "15" is no instruction.
+  if (f.B2.empty() || f.A2.empty() || !is_tetrad(f.A1)) {
+    out += kUnsupported;
+    return true;
+  }
+  if (f.command1 == "1415") {
+    bit_test(f, out);
+    return true;
+  }
+  const auto row = static_cast<std::size_t>(16 * (tetrad_index(f.B1) - 13) + tetrad_index(f.A1));
+  append_row(mnemocoddualbyte1315[row], f, out);
+  return true;
+}
+
+}  // namespace irga5::disasm
