@@ -37,7 +37,8 @@ class OutputFile {
 };
 
 // Removes the temporary files of every open OutputFile when the process is
-// ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT, then ends it by that signal.
+// ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, then ends it by that
+// signal.
 void install_cleanup_handlers();
 
 }  // namespace irga5::source

@@ -46,10 +46,15 @@ class Codec {
 
  private:
   Codec() = default;
+  // Converts `bytes` through conv_ into u16_: strictly, or with every
+  // undecodable byte b turned into 0xDC00 + b when `escape` is set.
+  bool to_utf16(std::string_view bytes, bool escape) const;
+
   std::string name_;
   bool utf8_ = true;
   bool ascii_compatible_ = true;
   UConverter* conv_ = nullptr;  // null when utf8_
+  mutable std::u16string u16_;  // UTF-16 between bytes and code points, reused
 };
 
 // The codec of the process locale. Calls setlocale(LC_ALL, "") the first time

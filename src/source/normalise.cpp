@@ -1,0 +1,146 @@
+#include "source/normalise.h"
+
+#include <unicode/uchar.h>
+
+#include <array>
+
+#include "text/unicode.h"
+
+namespace irga5::source {
+namespace {
+
+constexpr std::size_t kGroupWidth = 4;  // digits of one code group
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
+// The white space among the ASCII characters, taken from the same Unicode
+// property as text::is_space, so that an ASCII line needs no ICU call.
+const std::array<bool, 128>& ascii_space() {
+  static const std::array<bool, 128> table = [] {
+    std::array<bool, 128> t{};
+    for (int c = 0; c < 128; ++c) t[c] = u_isspace(c) != 0;
+    return t;
+  }();
+  return table;
+}
+
+// What push() needs to know of a byte: whether it ends a line, and whether
+// it is anything but an ASCII digit.
+constexpr unsigned kLineEnd = 1;
+constexpr unsigned kNotDigit = 2;
+
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    if (b < '0' || b > '9') t[b] |= kNotDigit;
+    if (b == '\n' || b == '\r') t[b] |= kLineEnd;
+  }
+  return t;
+}();
+
+bool is_ascii(std::string_view bytes) {
+  for (char ch : bytes)
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  return true;
+}
+
+void pad(std::size_t width, std::string& digits) {
+  if (width < kGroupWidth) digits.append(kGroupWidth - width, '0');
+}
+
+}  // namespace
+
+void Normaliser::push(std::string_view bytes, std::string& digits) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  if (p == end) return;
+  if (after_cr_ && *p == '\n') ++p;  // the second half of a "\r\n"
+  after_cr_ = false;
+
+  while (p < end) {
+    // Find the line end, noting on the way whether anything but an ASCII
+    // digit occurs: most lines of a source are a bare code group.
+    const char* eol = p;
+    unsigned seen = 0;
+    for (; eol < end; ++eol) {
+      const unsigned k = kByteClass[static_cast<unsigned char>(*eol)];
+      if (k & kLineEnd) break;
+      seen |= k;
+    }
+    if (eol == end) {
+      pending_.append(p, static_cast<std::size_t>(end - p));  // the line goes on in the next chunk
+      return;
+    }
+    if (!pending_.empty()) {
+      pending_.append(p, static_cast<std::size_t>(eol - p));
+      line(pending_, digits);
+      pending_.clear();  // keeps its capacity for the next long line
+    } else if (seen == 0 && eol != p && codec_.ascii_compatible()) {
+      first_line_ = false;
+      pad(static_cast<std::size_t>(eol - p), digits);
+      digits.append(p, static_cast<std::size_t>(eol - p));
+    } else {
+      line(std::string_view(p, static_cast<std::size_t>(eol - p)), digits);
+    }
+    p = eol + 1;
+    if (*eol == '\r') {
+      if (p == end) {
+        after_cr_ = true;
+        return;
+      }
+      if (*p == '\n') ++p;
+    }
+  }
+}
+
+void Normaliser::finish(std::string& digits) {
+  if (!pending_.empty()) line(pending_, digits);
+  pending_.clear();
+  after_cr_ = false;
+  first_line_ = true;
+}
+
+void Normaliser::line(std::string_view bytes, std::string& digits) {
+  const bool first = first_line_;
+  first_line_ = false;
+
+  if (codec_.ascii_compatible() && is_ascii(bytes)) {
+    // The common case, one code group in ASCII: no conversion, no ICU.
+    const auto& space = ascii_space();
+    std::size_t b = 0, e = bytes.size();
+    while (b < e && space[static_cast<unsigned char>(bytes[b])]) ++b;
+    while (e > b && space[static_cast<unsigned char>(bytes[e - 1])]) --e;
+    if (b == e) return;
+    for (std::size_t i = b; i < e; ++i)
+      if (bytes[i] < '0' || bytes[i] > '9') return;
+    pad(e - b, digits);
+    digits.append(bytes.data() + b, e - b);
+    return;
+  }
+
+  // A line that is not valid in the encoding is not a code line.
+  if (!codec_.decode(bytes, scratch_)) return;
+  std::size_t b = 0, e = scratch_.size();
+  // A byte-order mark is skipped at the very start of the source only;
+  // anywhere else it is an ordinary character and spoils the line.
+  if (first && b < e && scratch_[b] == kByteOrderMark) ++b;
+  while (b < e && text::is_space(scratch_[b])) ++b;
+  while (e > b && text::is_space(scratch_[e - 1])) --e;
+  if (b == e) return;
+  for (std::size_t i = b; i < e; ++i)
+    if (text::digit_value(scratch_[i]) < 0) return;
+  // Digits of every script go into the digit string as ASCII digits; the
+  // width counts characters, not bytes.
+  pad(e - b, digits);
+  for (std::size_t i = b; i < e; ++i)
+    digits.push_back(static_cast<char>('0' + text::digit_value(scratch_[i])));
+}
+
+std::string normalise(std::string_view source, const text::Codec& codec) {
+  std::string digits;
+  Normaliser n(codec);
+  n.push(source, digits);
+  n.finish(digits);
+  return digits;
+}
+
+}  // namespace irga5::source

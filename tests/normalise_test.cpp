@@ -1,0 +1,167 @@
+#include "source/normalise.h"
+
+#include <gtest/gtest.h>
+
+namespace irga5::source {
+namespace {
+
+const text::Codec& utf8_codec() {
+  static const auto codec = text::Codec::open("UTF-8", nullptr);
+  return *codec;
+}
+
+const text::Codec& koi8r_codec() {
+  static const auto codec = text::Codec::open("KOI8-R", nullptr);
+  return *codec;
+}
+
+struct Case {
+  const char* what;
+  std::string source;
+  std::string digits;
+};
+
+// Every case is run on the whole source in one push() and again with one
+// byte per push(), so that a line end, a multi-byte character or the
+// byte-order mark split between two chunks is covered too.
+void run_cases(const std::vector<Case>& cases, const text::Codec& codec) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(normalise(c.source, codec), c.digits);
+
+    Normaliser n(codec);
+    std::string digits;
+    for (char ch : c.source) n.push(std::string_view(&ch, 1), digits);
+    n.finish(digits);
+    EXPECT_EQ(digits, c.digits) << "byte by byte";
+  }
+}
+
+TEST(NormaliseTest, PaddingAndFiltering) {
+  run_cases({
+                {"5", "5\n", "0005"},
+                {"12", "12\n", "0012"},
+                {"512", "512\n", "0512"},
+                {"0512", "0512\n", "0512"},
+                {"two groups", "00000512\n", "00000512"},
+                {"five digits", "12345\n", "12345"},
+                {"empty line", "\n", ""},
+                {"inner space", "05 12\n", ""},
+                {"minus", "-5\n", ""},
+                {"plus", "+5\n", ""},
+                {"trailing semicolon", "0512;\n", ""},
+                {"title and comments", "Program\n\n0005\n; comment\n0512\n", "00050512"},
+                {"empty source", "", ""},
+            },
+            utf8_codec());
+}
+
+TEST(NormaliseTest, LineEnds) {
+  run_cases({
+                {"LF", "0005\n0512\n", "00050512"},
+                {"CRLF", "0005\r\n0512\r\n", "00050512"},
+                {"CR", "5\r512\r", "00050512"},
+                {"mixed", "5\r\n\n512\r\r12", "000505120012"},
+                {"no end after the last line", "0005\n512", "00050512"},
+                {"CR at the very end", "0005\r", "0005"},
+            },
+            utf8_codec());
+}
+
+TEST(NormaliseTest, CrLfSplitBetweenChunksIsOneLineEnd) {
+  // "\r" ends the line at once; the "\n" that opens the next chunk belongs
+  // to it, and the lines after it are still read whole.
+  Normaliser n(utf8_codec());
+  std::string digits;
+  n.push("5\r", digits);
+  EXPECT_EQ(digits, "0005");
+  n.push("", digits);
+  n.push("\n12\r", digits);
+  n.push("\n", digits);
+  n.push("7", digits);
+  n.finish(digits);
+  EXPECT_EQ(digits, "000500120007");
+}
+
+TEST(NormaliseTest, WhiteSpaceAtBothEnds) {
+  run_cases({
+                {"spaces and tabs", " \t0512 \t\n", "0512"},
+                {"vertical tab, form feed", "\v\f12\f\v\n", "0012"},
+                {"separator controls", "\x1C\x1D" "5\x1E\x1F\n", "0005"},
+                {"no-break space", "\u00A0" "512\u00A0\n", "0512"},
+                {"figure space", "\u2007" "512\n", "0512"},
+                {"narrow no-break space", "512\u202F\n", "0512"},
+                {"ideographic space", "\u3000" "5\u3000\n", "0005"},
+                {"next line 0x85", "\u0085" "5\u0085\n", "0005"},
+                {"line separator", "5\u2028\n", "0005"},
+                {"zero width space is not space", "\u200B" "5\n", ""},
+                {"no-break space inside", "05\u00A0" "12\n", ""},
+            },
+            utf8_codec());
+}
+
+TEST(NormaliseTest, ByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  run_cases({
+                {"at the start", bom + "0005\n0512\n", "00050512"},
+                {"at the start with space", bom + " 5\n", "0005"},
+                {"alone at the start", bom + "\n12\n", "0012"},
+                {"in the middle", "0005\n" + bom + "0512\n", "0005"},
+                {"after an empty first line", "\n" + bom + "0512\n", ""},
+                {"at the end of a line", "0005" + bom + "\n", ""},
+            },
+            utf8_codec());
+}
+
+TEST(NormaliseTest, DigitsOfOtherScripts) {
+  run_cases({
+                {"fullwidth", "０５１２\n", "0512"},
+                {"Arabic-Indic", "٠٥١٢\n", "0512"},
+                {"padded by characters", "٥\n", "0005"},
+                {"superscript", "²\n", "0002"},
+                {"mixed with ASCII", "05１2\n", "0512"},
+                {"circled digit", "③\n", "0003"},
+                {"fraction is no digit", "½\n", ""},
+            },
+            utf8_codec());
+}
+
+TEST(NormaliseTest, InvalidBytesSpoilOnlyTheirLine) {
+  run_cases({
+                {"0xFF", "0005\n05\xFF" "12\n0512\n", "00050512"},
+                {"after the digits", "0005\xFF\n0512\n", "0512"},
+                {"truncated sequence", "\xD0\n12", "0012"},
+                {"encoded surrogate", "\xED\xB3\xBF" "5\n7", "0007"},
+            },
+            utf8_codec());
+}
+
+TEST(NormaliseTest, Koi8rSource) {
+  // "Программа" in KOI8-R: a comment line, ignored.
+  const std::string comment = "\xF0\xD2\xCF\xC7\xD2\xC1\xCD\xCD\xC1";
+  run_cases({
+                {"comment between code lines", comment + "\r\n0005\r\n" + comment + " 7\r\n512\r\n",
+                 "00050512"},
+                // In KOI8-R 0xA0 is a box-drawing character, not a space.
+                {"0xA0 is not space", "\xA0" "5\n12\n", "0012"},
+                // The UTF-8 byte-order mark means three letters in KOI8-R.
+                {"no byte-order mark", "\xEF\xBB\xBF" "5\n12\n", "0012"},
+            },
+            koi8r_codec());
+}
+
+TEST(NormaliseTest, LongLineAcrossManyChunks) {
+  // A line longer than any chunk is held until its end arrives.
+  const std::string line(10000, '7');
+  Normaliser n(utf8_codec());
+  std::string digits;
+  for (std::size_t i = 0; i < line.size(); i += 1000) n.push(std::string_view(line).substr(i, 1000), digits);
+  EXPECT_EQ(digits, "");
+  n.push("\n5", digits);
+  EXPECT_EQ(digits, line);
+  n.finish(digits);
+  EXPECT_EQ(digits, line + "0005");
+}
+
+}  // namespace
+}  // namespace irga5::source
