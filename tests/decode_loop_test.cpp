@@ -36,10 +36,6 @@ std::vector<std::string> lines_of(const std::string& listing) {
   return lines;
 }
 
-// The part of a listing line before the mnemonic: address column, character
-// column, first code group, second code group or four spaces.
-std::string prefix_of(const std::string& line) { return line.substr(0, line.find(' ', 7) + 11); }
-
 TEST(DecodeLoop, EmptyDigitStringGivesNoLine) {
   std::string out;
   decode_loop("", out);

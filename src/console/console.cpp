@@ -16,7 +16,9 @@ void Console::text(std::string_view utf8) {
   raw(scratch_);
 }
 
-void Console::raw(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+void Console::raw(std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
 
 void Console::flush() {
   std::fflush(stdout);
