@@ -278,6 +278,22 @@ TEST(Run, WorksTheSameWithoutAPlayer) {
   EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
 }
 
+// SoX's real `play`, which on a machine without a sound device fails; the
+// run must not notice.
+TEST(Run, RealPlayerChangesNothing) {
+  if (std::system("command -v play >/dev/null 2>&1") != 0) GTEST_SKIP() << "SoX's play is not installed";
+  Scratch s;
+  s.put("prog.txt", kProg);
+  s.stub("play", "");
+  const RunResult r = s.run("n\nprog.txt\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kGreeting + dir_block("['prog.txt']") + kFilePrompt +
+                       "Дизассемблируем файл  prog.txt   Размер: 0 Кбайт\n\n<<sleep 0.1>>\n"
+                       "Операция завершена успешно.\n"
+                       "Листинг находится в текущем каталоге в файле  prog.diz\n\n");
+  EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
+}
+
 // Makes the KOI8-R locale when the machine lacks it; false when it cannot.
 bool have_koi8r_locale() {
   if (std::system("locale -a 2>/dev/null | grep -qix 'ru_RU.koi8r'") == 0) return true;
