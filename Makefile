@@ -2,11 +2,11 @@
 # Debian 12 machine: they install whatever is missing first.
 
 PACKAGES := g++ cmake make libicu-dev libgtest-dev googletest libbenchmark-dev \
-            locales sox tmux
+            locales sox tmux mandoc man-db groff-base dpkg-dev file
 JOBS     ?= $(shell nproc)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build run test sanitize release bench fuzz package clean
+.PHONY: all deps build run test sanitize release bench fuzz package install-check clean
 
 all: build
 
@@ -38,6 +38,17 @@ sanitize: deps
 release: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+
+# A .deb installs under /usr, so its build dir is configured with that prefix:
+# the documentation addresses compiled into the program must match the files.
+package: deps
+	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DIRGA5_TESTS=OFF >/dev/null
+	cmake --build build/package -j $(JOBS)
+	cd build/package && cpack -G DEB
+
+install-check: deps
+	.ci/install-check
 
 clean:
 	rm -rf build
