@@ -10,8 +10,9 @@ SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 all: build
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+# Installs the Debian packages given as arguments that are not installed yet.
+define install_missing
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -19,6 +20,10 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
 
 build: deps
 	cmake --preset debug >/dev/null
@@ -49,6 +54,18 @@ package: deps
 
 install-check: deps
 	.ci/install-check
+
+# libFuzzer targets under ASan and UBSan (fuzz/run.sh), FUZZ_SECONDS each;
+# fails when a target finds a crash or a broken invariant.
+FUZZ_SECONDS  ?= 60
+FUZZ_PACKAGES := clang libclang-rt-14-dev cmake make libicu-dev
+fuzz:
+	$(call install_missing,$(FUZZ_PACKAGES))
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run.sh
+
+# Speed and memory of the whole program against cat, then the micro-benchmarks.
+bench: deps
+	JOBS=$(JOBS) bench/run.sh
 
 clean:
 	rm -rf build

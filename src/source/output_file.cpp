@@ -12,7 +12,10 @@
 namespace irga5::source {
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;
+// Writes go out in blocks of 128 KiB: few system calls, and a buffer that
+// stays in the processor's cache. Peak memory does not depend on the size of
+// the file.
+constexpr std::size_t kBlock = 1 << 17;
 
 // Temporary names registered for removal from a signal handler. The strings
 // are not touched while registered, so their characters may be read there.
@@ -93,6 +96,11 @@ int OutputFile::open(const std::string& final_path) {
 }
 
 int OutputFile::write(std::string_view bytes) {
+  if (bytes.size() >= kBlock) {
+    // A large piece goes to the file as it is, not copied through the buffer.
+    if (int err = flush()) return err;
+    return write_all(fd_, bytes.data(), bytes.size());
+  }
   buf_.append(bytes);
   return buf_.size() >= kBlock ? flush() : 0;
 }

@@ -21,7 +21,7 @@ int Reader::open(const char* path) {
   if (fd_ < 0) return errno;
   const int flags = fcntl(fd_, F_GETFL);
   if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-  buf_.resize(1 << 18);
+  buf_.resize(1 << 16);  // 64 KiB a read: the listing made from it stays small too
   return 0;
 }
 

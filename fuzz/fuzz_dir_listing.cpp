@@ -1,0 +1,155 @@
+// The directory listing line on arbitrary name bytes, in UTF-8 and KOI8-R.
+//
+// Invariants:
+//  - a quoted name is one line of well-formed UTF-8 with no raw control
+//    character at all, that starts and ends with the same quote: double
+//    quotes exactly when the name holds a single quote and no double quote;
+//  - read back with the quoting rules (\\, \', \", \t, \n, \r, \xNN, \uNNNN,
+//    \UNNNNNNNN, everything else UTF-8; the enclosing quote never bare
+//    inside), it gives the decoded name code point for code point, and
+//    turning the code points 0xDC80-0xDCFF back into bytes and encoding the
+//    rest in the codec gives the original bytes;
+//  - every escape is needed and the shortest: \x only for controls, 0x7F and
+//    characters above ASCII, \u only from 0x100, \U only from 0x10000;
+//  - the directory line of several names is "[" + the quoted names joined by
+//    ", " + "]".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/dir_listing.h"
+#include "fuzz_util.h"
+
+namespace {
+
+using irga5::text::Codec;
+
+int hex_value(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  return -1;  // the program writes lowercase hex digits only
+}
+
+// Reads a quoted name back into code points.
+std::u32string unquote(std::string_view q) {
+  FUZZ_CHECK(q.size() >= 2, q);
+  const char quote = q.front();
+  FUZZ_CHECK(quote == '\'' || quote == '"', q);
+  FUZZ_CHECK(q.back() == quote, q);
+  std::u32string out;
+  const std::string_view body = q.substr(1, q.size() - 2);
+  for (std::size_t i = 0; i < body.size();) {
+    const char ch = body[i];
+    FUZZ_CHECK(ch != quote, q);  // the enclosing quote is always escaped
+    if (ch != '\\') {
+      char32_t c;
+      const std::size_t len = fuzz::utf8_next(body, i, c);
+      FUZZ_CHECK(len != 0, q);
+      // One line: no raw control (C0, 0x7F, C1) and no line or paragraph
+      // separator.
+      FUZZ_CHECK(c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0), q);
+      FUZZ_CHECK(c != 0x2028 && c != 0x2029, q);
+      out.push_back(c);
+      i += len;
+      continue;
+    }
+    FUZZ_CHECK(i + 1 < body.size(), q);  // a lone backslash before the closing quote
+    const char kind = body[i + 1];
+    i += 2;
+    int digits = 0;
+    switch (kind) {
+      case '\\': out.push_back(U'\\'); continue;
+      case '\'': out.push_back(U'\''); continue;
+      case '"': out.push_back(U'"'); continue;
+      case 't': out.push_back(U'\t'); continue;
+      case 'n': out.push_back(U'\n'); continue;
+      case 'r': out.push_back(U'\r'); continue;
+      case 'x': digits = 2; break;
+      case 'u': digits = 4; break;
+      case 'U': digits = 8; break;
+      default: fuzz::fail(__FILE__, __LINE__, "known escape", q);
+    }
+    FUZZ_CHECK(i + digits <= body.size(), q);
+    char32_t c = 0;
+    for (int k = 0; k < digits; ++k) {
+      const int v = hex_value(body[i + k]);
+      FUZZ_CHECK(v >= 0, q);
+      c = c * 16 + static_cast<char32_t>(v);
+    }
+    i += digits;
+    if (digits == 2) {
+      FUZZ_CHECK(c < 0x20 || c >= 0x7F, q);
+      FUZZ_CHECK(c != '\t' && c != '\n' && c != '\r', q);  // these have their own escapes
+    }
+    if (digits == 4) FUZZ_CHECK(c >= 0x100, q);
+    if (digits == 8) FUZZ_CHECK(c >= 0x10000 && c <= 0x10FFFF, q);
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The bytes of a name from its code points: an escaped byte back as that
+// byte, every other character encoded in the codec.
+std::string reencode(const std::u32string& name, const Codec& codec) {
+  std::string out;
+  for (char32_t c : name) {
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      out.push_back(static_cast<char>(c - 0xDC00));
+      continue;
+    }
+    FUZZ_CHECK(!(c >= 0xD800 && c <= 0xDFFF), std::string_view());  // no other lone surrogate
+    std::string utf8;
+    fuzz::put_utf8(utf8, c);
+    if (codec.utf8()) {
+      out += utf8;
+    } else {
+      const std::string bytes = codec.encode(utf8);
+      FUZZ_CHECK(bytes != "?" || c == U'?', utf8);  // the character has a byte of its own
+      out += bytes;
+    }
+  }
+  return out;
+}
+
+void check(std::string_view raw, const Codec& codec) {
+  const std::u32string name = codec.decode_escaped(raw);
+  const std::string q = irga5::console::quote_name(name);
+  FUZZ_CHECK(fuzz::valid_utf8(q), q);
+
+  const bool has_single = raw.find('\'') != std::string_view::npos;
+  const bool has_double = raw.find('"') != std::string_view::npos;
+  FUZZ_CHECK(q.front() == (has_single && !has_double ? '"' : '\''), q);
+
+  const std::u32string back = unquote(q);
+  FUZZ_CHECK(back == name, q);
+  FUZZ_CHECK(reencode(back, codec) == raw, q);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view raw(reinterpret_cast<const char*>(data), size);
+  check(raw, fuzz::utf8());
+  check(raw, fuzz::koi8r());
+
+  // Several names: the input cut at "/", which no file name holds.
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (std::size_t slash; (slash = raw.find('/', start)) != std::string_view::npos; start = slash + 1)
+    names.emplace_back(raw.substr(start, slash - start));
+  names.emplace_back(raw.substr(start));
+  for (const Codec* codec : {&fuzz::utf8(), &fuzz::koi8r()}) {
+    std::string expected = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i != 0) expected += ", ";
+      expected += irga5::console::quote_name(codec->decode_escaped(names[i]));
+    }
+    expected += "]";
+    const std::string line = irga5::console::directory_line(names, *codec);
+    FUZZ_CHECK(line == expected, line);
+    FUZZ_CHECK(line.find('\n') == std::string::npos, line);
+  }
+  return 0;
+}

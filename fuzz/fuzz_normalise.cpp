@@ -1,0 +1,108 @@
+// Source normalisation on arbitrary bytes, in UTF-8 and in KOI8-R.
+//
+// Invariants:
+//  - the digit string holds only the ASCII digits "0" to "9";
+//  - feeding the source in chunks of any size (split points taken from the
+//    input, empty chunks included, and one byte at a time) gives exactly the
+//    digit string of the whole source;
+//  - a source of ASCII bytes gives the same digit string in both encodings,
+//    and the same as a plain reading written here: lines split at "\n",
+//    "\r\n" and "\r", trimmed of ASCII white space, kept when every
+//    character left is a digit, padded on the left with "0" to four.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_util.h"
+#include "source/normalise.h"
+
+namespace {
+
+using irga5::source::Normaliser;
+using irga5::text::Codec;
+
+bool ascii_space(char ch) {
+  // Tab, line feed, vertical tab, form feed, carriage return, the separator
+  // controls 0x1C-0x1F and the space.
+  return (ch >= 0x09 && ch <= 0x0D) || (ch >= 0x1C && ch <= 0x20);
+}
+
+void plain_line(std::string_view line, std::string& out) {
+  std::size_t b = 0, e = line.size();
+  while (b < e && ascii_space(line[b])) ++b;
+  while (e > b && ascii_space(line[e - 1])) --e;
+  if (b == e) return;
+  for (std::size_t i = b; i < e; ++i)
+    if (line[i] < '0' || line[i] > '9') return;
+  if (e - b < 4) out.append(4 - (e - b), '0');
+  out.append(line.substr(b, e - b));
+}
+
+std::string plain_ascii_reading(std::string_view src) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < src.size(); ++i) {
+    if (src[i] != '\n' && src[i] != '\r') continue;
+    plain_line(src.substr(start, i - start), out);
+    if (src[i] == '\r' && i + 1 < src.size() && src[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < src.size()) plain_line(src.substr(start), out);
+  return out;
+}
+
+std::string chunked(std::string_view src, const Codec& codec, fuzz::Chunks chunks) {
+  Normaliser n(codec);
+  std::string digits;
+  for (std::size_t pos = 0; pos < src.size();) {
+    const std::size_t len = chunks.next();
+    n.push(src.substr(pos, len), digits);
+    pos += len;
+  }
+  n.finish(digits);
+  return digits;
+}
+
+std::string bytewise(std::string_view src, const Codec& codec) {
+  Normaliser n(codec);
+  std::string digits;
+  for (char ch : src) n.push(std::string_view(&ch, 1), digits);
+  n.push({}, digits);
+  n.finish(digits);
+  return digits;
+}
+
+std::string check_codec(std::string_view src, const Codec& codec) {
+  const std::string whole = irga5::source::normalise(src, codec);
+  for (char ch : whole) FUZZ_CHECK(ch >= '0' && ch <= '9', whole);
+  FUZZ_CHECK(chunked(src, codec, fuzz::Chunks(src, 17)) == whole, whole);
+  FUZZ_CHECK(chunked(src, codec, fuzz::Chunks(src.substr(src.size() / 2), 300)) == whole, whole);
+  FUZZ_CHECK(bytewise(src, codec) == whole, whole);
+  // A Normaliser is reusable after finish(): a second source through the
+  // same object gives its own digit string, nothing carried over.
+  Normaliser n(codec);
+  std::string first, second;
+  n.push(src, first);
+  n.finish(first);
+  n.push(src, second);
+  n.finish(second);
+  FUZZ_CHECK(first == whole && second == whole, second);
+  return whole;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view src(reinterpret_cast<const char*>(data), size);
+  const std::string u = check_codec(src, fuzz::utf8());
+  const std::string k = check_codec(src, fuzz::koi8r());
+
+  bool ascii = true;
+  for (unsigned char ch : src) ascii = ascii && ch < 0x80;
+  if (ascii) {
+    FUZZ_CHECK(u == k, u + " | " + k);
+    FUZZ_CHECK(u == plain_ascii_reading(src), u);
+  }
+  return 0;
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (ASan + UBSan + libFuzzer), fills the
+# corpora fuzz/corpus-<target>/ from examples/*.txt, tests/data and the
+# committed seeds in fuzz/seeds/<target>/, then runs every target for
+# FUZZ_SECONDS seconds. Fails when a target finds an input that crashes or
+# breaks an invariant; the input is left in build/fuzz/artifacts/.
+#
+#   fuzz/run.sh                  all targets, 60 s each
+#   FUZZ_SECONDS=600 fuzz/run.sh fuzz_decode
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
+seconds=${FUZZ_SECONDS:-60}
+jobs=${JOBS:-$(nproc)}
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_normalise fuzz_decode fuzz_dir_listing)
+
+mkdir -p "$build"
+if ! { CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} \
+         cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       cmake --build "$build" -j "$jobs"; } >"$build/build.log" 2>&1; then
+  cat "$build/build.log"
+  exit 1
+fi
+
+# The digits of a source as the program reads them, for plain ASCII sources:
+# lines trimmed, digit-only lines padded to four and joined.
+digits_of() {
+  tr -d '\r' <"$1" | awk '{ gsub(/^[ \t]+|[ \t]+$/, "") }
+    /^[0-9]+$/ { while (length($0) < 4) $0 = "0" $0; printf "%s", $0 }'
+}
+
+seed() {  # seed TARGET: makes fuzz/corpus-TARGET with the starting inputs
+  local t=$1 dir=$here/corpus-$1
+  mkdir -p "$dir"
+  if [ -d "$here/seeds/$t" ]; then cp -f "$here/seeds/$t"/* "$dir"/ 2>/dev/null || true; fi
+  local f n
+  for f in "$root"/examples/*.txt; do
+    [ -f "$f" ] || continue
+    n=$(basename "$f" .txt)
+    case $t in
+      fuzz_normalise) cp -f "$f" "$dir/example-$n.txt" ;;
+      # First byte "0": the rest is taken as the digit string unchanged.
+      fuzz_decode) { printf 0; digits_of "$f"; } >"$dir/example-$n.bin" ;;
+      fuzz_dir_listing) printf '%s' "$(basename "$f")" >"$dir/example-$n" ;;
+    esac
+  done
+  if [ "$t" = fuzz_dir_listing ]; then
+    for f in "$root"/examples/* "$root"/tests/* "$root"/src/*/*; do
+      printf '%s' "$(basename "$f")" >"$dir/name-$(basename "$f" | cksum | cut -d' ' -f1)"
+    done
+  fi
+}
+
+artifacts=$build/artifacts
+mkdir -p "$artifacts"
+status=0
+for t in "${targets[@]}"; do
+  seed "$t"
+  echo "== $t: ${seconds}s"
+  # ASan's leak check stays on; a slow input (over 10 s) counts as a hang.
+  if ! "$build/$t" "$here/corpus-$t" \
+      -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
+      >"$build/$t.log" 2>&1; then
+    echo "!! $t found a fault; the input is in $artifacts/, the log in $build/$t.log:"
+    grep -E 'invariant broken|ERROR:|runtime error|SUMMARY|Test unit written|detail' "$build/$t.log" | head -20 || true
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$t.log" | tr '\n' ' '
+    echo "corpus: $(ls "$here/corpus-$t" | wc -l) inputs"
+  fi
+done
+exit $status
