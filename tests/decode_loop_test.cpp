@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,36 @@ TEST(DecodeLoop, ChunkedDecodingMatchesWhole) {
         if (chunk.empty()) break;
       }
       EXPECT_EQ(out, whole) << "step " << step << " text " << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace irga5::disasm
+
+namespace irga5::disasm {
+namespace {
+
+// The table-driven way through the loop gives, for every first byte, the
+// line that decoding the instruction from its text gives.
+TEST(DecodeLoop, TablesAgreeWithDecodingFromText) {
+  const char* const second_bytes[] = {"0000", "0512", "0712", "1515", "2099", "9999"};
+  const std::uint64_t addresses[] = {0, 9, 99998, 4294967295u};
+  char first[5] = {};
+  for (int code = 0; code < 10000; ++code) {
+    std::snprintf(first, sizeof first, "%04d", code);
+    for (const char* second : second_bytes) {
+      const std::string digits = std::string(first) + second;
+      for (std::uint64_t address : addresses) {
+        Counters fast{4 * address, address, 0, address};
+        Counters slow = fast;
+        std::string via_tables, via_text;
+        decode_some(digits, false, fast, via_tables);
+        decode_one(digits, 0, slow, via_text);
+        ASSERT_EQ(via_tables, via_text) << digits << " at " << address;
+        ASSERT_EQ(fast.address, slow.address) << digits;
+        ASSERT_EQ(fast.printaddress, slow.printaddress) << digits;
+      }
     }
   }
 }

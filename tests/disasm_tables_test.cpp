@@ -33,11 +33,13 @@ Decoded decode(Decode fn, const std::string& command1, const std::string& comman
   f.A2 = f.command2.substr(std::min<std::size_t>(2, f.command2.size()));
   f.printaddress = at;
   Decoded d;
-  d.line = fn(f, d.text);
+  Mnemonic m;
+  d.line = fn(f, m);
+  d.text = m.view();
   return d;
 }
 
-bool single(const Fetch& f, std::string& out) {
+bool single(const Fetch& f, Mnemonic& out) {
   decode_single_byte(f, out);
   return true;
 }

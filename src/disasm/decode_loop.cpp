@@ -2,20 +2,59 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <vector>
 
 #include "disasm/fetch.h"
 #include "disasm/groups.h"
+#include "disasm/operands.h"
 
 namespace irga5::disasm {
 namespace {
 
 constexpr std::string_view kSpace2 = "    ";  // second code column of a single-byte line
 
-void append_uint(std::string& out, std::uint64_t v) {
-  std::array<char, 24> buf;
-  auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-  (void)ec;
-  out.append(buf.data(), end);
+// The group of instructions a first byte belongs to: the rows of the
+// machine's dispatch.
+enum class Group : std::uint8_t {
+  single_byte,
+  prefix0400,
+  prefix0412,
+  prefix0413,
+  prefix041415,
+  group0911,
+  group1315,
+  none,  // no group claims it: no line, and the next byte goes with it
+};
+
+// The dispatch on the first byte. The rows are tried from the top and the
+// first that holds decides; everything is compared as text.
+Group dispatch(std::string_view B1, std::string_view A1) {
+  if (is_single_byte(B1)) return Group::single_byte;  // row 1
+  if (B1 == "04" && is_tetrad(A1)) {
+    if (A1 <= "11") return Group::prefix0400;  // row 2: 0400-0411
+    if (A1 == "12") return Group::prefix0412;  // row 3
+    if (A1 == "13") return Group::prefix0413;  // row 4
+    return Group::prefix041415;                // row 5: 0414, 0415
+  }
+  if (one_of(B1, {"09", "10", "11"}) && is_tetrad(A1)) return Group::group0911;  // row 6
+  if (one_of(B1, {"13", "14", "15"})) return Group::group1315;                    // row 7
+  return Group::none;                                                            // row 8
+}
+
+// The mnemonic of a two-byte instruction; false when it gets no line.
+bool decode_two_byte(Group g, const Fetch& f, Mnemonic& out) {
+  switch (g) {
+    case Group::prefix0400: return decode_prefix0400(f, out);
+    case Group::prefix0412: return decode_prefix0412(f, out);
+    case Group::prefix0413: return decode_prefix0413(f, out);
+    case Group::prefix041415: return decode_prefix041415(f, out);
+    case Group::group0911: return decode_group0911(f, out);
+    case Group::group1315: return decode_group1315(f, out);
+    case Group::single_byte:
+    case Group::none: break;
+  }
+  return false;
 }
 
 std::string_view piece(std::string_view s, std::size_t pos, std::size_t n) {
@@ -29,77 +68,348 @@ std::string_view simvol(std::string_view code_group, std::string_view high_tetra
   return shows_character(high_tetrad) ? tabsimvol_char(code_group) : std::string_view(".");
 }
 
-// Row 2 to 8 of the dispatch: the groups of two-byte instructions, tried in
-// the machine's order. Returns false when no group writes a line.
-bool dispatch_two_byte(const Fetch& f, std::string& out) {
-  if (f.B1 == "04" && is_tetrad(f.A1)) {
-    if (f.A1 <= "11") return decode_prefix0400(f, out);  // row 2: 0400-0411
-    if (f.A1 == "12") return decode_prefix0412(f, out);  // row 3
-    if (f.A1 == "13") return decode_prefix0413(f, out);  // row 4
-    return decode_prefix041415(f, out);                  // row 5: 0414, 0415
-  }
-  if (one_of(f.B1, {"09", "10", "11"}) && is_tetrad(f.A1)) return decode_group0911(f, out);  // row 6
-  if (one_of(f.B1, {"13", "14", "15"})) return decode_group1315(f, out);                      // row 7
-  return false;  // row 8: no line, the two bytes are skipped
+Fetch fetch_at(std::string_view window, std::size_t pos, const Counters& c) {
+  Fetch f;
+  f.command1 = piece(window, pos, 4);
+  f.command2 = piece(window, pos + 4, 4);
+  f.B1 = piece(f.command1, 0, 2);
+  f.A1 = piece(f.command1, 2, 2);
+  f.B2 = piece(f.command2, 0, 2);
+  f.A2 = piece(f.command2, 2, 2);
+  f.printaddress = static_cast<std::int64_t>(c.printaddress);
+  return f;
+}
+
+void advance(Counters& c, bool single_byte) {
+  c.address += single_byte ? 4 : 8;
+  c.addressbyte += single_byte ? 1 : 2;
+  c.printaddress = c.addressbyte + c.bazovyjadres;
 }
 
 }  // namespace
 
+std::size_t decode_one(std::string_view window, std::size_t pos, Counters& c, std::string& out) {
+  const Fetch f = fetch_at(window, pos, c);
+  const std::size_t line_start = out.size();
+  append_address(out, c.printaddress);
+  const Group g = dispatch(f.B1, f.A1);
+  if (g == Group::single_byte) {
+    out += simvol(f.command1, f.B1);
+    out += ". ";
+    out += f.command1;
+    out += ' ';
+    out += kSpace2;
+    out += ' ';
+    Mnemonic m;
+    decode_single_byte(f, m);
+    out += m.view();
+    out += '\n';
+    advance(c, true);
+    return 4;
+  }
+  out += simvol(f.command1, f.B1);
+  out += simvol(f.command2, f.B2);
+  out += ' ';
+  out += f.command1;
+  out += ' ';
+  out += f.command2;
+  out += ' ';
+  Mnemonic m;
+  if (decode_two_byte(g, f, m)) {
+    out += m.view();
+    out += '\n';
+  } else {
+    out.resize(line_start);
+  }
+  advance(c, false);
+  return 8;
+}
+
+namespace {
+
+// A template row laid out for copying in fixed widths: every text sits in a
+// zero-padded array wider than any text of the machine's rows.
+struct WideRow {
+  char before[16] = {};
+  char between[8] = {};
+  char after[8] = {};
+  std::uint8_t before_len = 0, between_len = 0, after_len = 0;
+  Field first = Field::none, second = Field::none;
+
+  static bool fits(const Row& r) {
+    return r.before.size() <= sizeof before && r.between.size() <= sizeof between &&
+           r.after.size() <= sizeof after;
+  }
+  explicit WideRow(const Row& r)
+      : before_len(static_cast<std::uint8_t>(r.before.size())),
+        between_len(static_cast<std::uint8_t>(r.between.size())),
+        after_len(static_cast<std::uint8_t>(r.after.size())),
+        first(r.first),
+        second(r.second) {
+    std::memcpy(before, r.before.data(), r.before.size());
+    std::memcpy(between, r.between.data(), r.between.size());
+    std::memcpy(after, r.after.data(), r.after.size());
+  }
+};
+
+// What the decode loop needs to know of each of the 10000 four-digit code
+// groups as a first byte, worked out once by the same dispatch and tables.
+struct CodeInfo {
+  Group group = Group::none;
+  std::uint8_t simvol_len = 0;  // the character column entry of the byte, UTF-8
+  char simvol[3] = {};
+  std::uint8_t row = kNoRow;  // index in CodeTable::rows, for texts formed from a row alone
+  std::uint32_t tail = 0;     // single-byte: the line after the address column
+  std::uint16_t tail_len = 0;
+  static constexpr std::uint8_t kNoRow = 255;
+};
+
+struct CodeTable {
+  std::array<CodeInfo, 10000> code;
+  std::string tails;           // every single-byte line tail, one after the other
+  std::vector<WideRow> rows;   // the template rows the first bytes use
+  CodeTable() {
+    char digits[4];
+    for (int i = 0; i < 10000; ++i) {
+      for (int k = 3, v = i; k >= 0; --k, v /= 10) digits[k] = static_cast<char>('0' + v % 10);
+      const std::string_view cg(digits, 4);
+      CodeInfo& ci = code[static_cast<std::size_t>(i)];
+      ci.group = dispatch(cg.substr(0, 2), cg.substr(2, 2));
+      const std::string_view ch = simvol(cg, cg.substr(0, 2));
+      ci.simvol_len = static_cast<std::uint8_t>(ch.size());
+      std::memcpy(ci.simvol, ch.data(), ch.size());
+      if (ci.group == Group::single_byte) {
+        Counters c;
+        const std::size_t start = tails.size();
+        std::string line;
+        decode_one(cg, 0, c, line);  // "0      " + the tail
+        tails += std::string_view(line).substr(7);
+        ci.tail = static_cast<std::uint32_t>(start);
+        ci.tail_len = static_cast<std::uint16_t>(tails.size() - start);
+      }
+      const Row* row = nullptr;
+      if (ci.group == Group::prefix0400 || ci.group == Group::prefix041415)
+        row = prefix04_row(cg);
+      else if (ci.group == Group::group0911)
+        row = group0911_row(cg);
+      else if (ci.group == Group::group1315)
+        row = group1315_row(cg);
+      if (row != nullptr && WideRow::fits(*row) && rows.size() < CodeInfo::kNoRow) {
+        ci.row = static_cast<std::uint8_t>(rows.size());
+        rows.emplace_back(*row);
+      }
+    }
+  }
+};
+
+// Value of two ASCII digits.
+inline int two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+inline char* put_int(char* w, std::int64_t v) {
+  return std::to_chars(w, w + 24, v).ptr;
+}
+
+// Writes one operand field of an instruction whose second byte is the four
+// ASCII digits at `code2`.
+// Performance-critical: runs for most two-byte instructions.
+inline char* put_field(char* w, Field field, const char* code2, std::int64_t printaddress) {
+  switch (field) {
+    case Field::none:
+      return w;
+    case Field::B2:
+      std::memcpy(w, code2, 2);
+      return w + 2;
+    case Field::A2:
+      std::memcpy(w, code2 + 2, 2);
+      return w + 2;
+    case Field::short_to:
+      return put_int(w, printaddress + 1 + two_digits(code2));
+    case Field::forward:
+      return put_int(w, printaddress + 1 + 16 * two_digits(code2) + two_digits(code2 + 2));
+    case Field::backward:
+      return put_int(w, printaddress + 1 - 16 * two_digits(code2) - two_digits(code2 + 2));
+    case Field::skip:
+      return put_int(w, printaddress + 4);
+  }
+  return w;
+}
+
+inline char* put_row(char* w, const WideRow& r, const char* code2, std::int64_t printaddress) {
+  std::memcpy(w, r.before, sizeof r.before);
+  w += r.before_len;
+  w = put_field(w, r.first, code2, printaddress);
+  std::memcpy(w, r.between, sizeof r.between);
+  w += r.between_len;
+  w = put_field(w, r.second, code2, printaddress);
+  std::memcpy(w, r.after, sizeof r.after);
+  return w + r.after_len;
+}
+
+const CodeTable& code_table() {
+  static const CodeTable table;
+  return table;
+}
+
+// The index 0-9999 of four ASCII digits, or -1.
+inline int code_index(const char* p) {
+  int v = 0;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned d = static_cast<unsigned char>(p[i]) - '0';
+    if (d > 9) return -1;
+    v = v * 10 + static_cast<int>(d);
+  }
+  return v;
+}
+
+// The address column kept as text and counted up in place: the digits of
+// the address and its padding, ready to be copied into each line.
+class AddressColumn {
+ public:
+  explicit AddressColumn(std::uint64_t address) {
+    auto [end, ec] = std::to_chars(text_, text_ + 24, address);
+    (void)ec;
+    digits_ = static_cast<int>(end - text_);
+    pad();
+  }
+  char* write(char* w) const {
+    std::memcpy(w, text_, sizeof text_);  // fixed size: one wide copy
+    return w + width_;
+  }
+  void add(int n) {
+    int i = digits_ - 1;
+    int carry = n;
+    while (carry != 0 && i >= 0) {
+      const int d = text_[i] - '0' + carry;
+      text_[i] = static_cast<char>('0' + d % 10);
+      carry = d / 10;
+      --i;
+    }
+    if (carry != 0) {
+      std::memmove(text_ + 1, text_, static_cast<std::size_t>(digits_));
+      text_[0] = static_cast<char>('0' + carry);
+      ++digits_;
+      pad();
+    }
+  }
+
+ private:
+  void pad() {
+    // Address, one blank, the padding (four spaces for one digit down to
+    // none for five or more), one blank.
+    width_ = digits_ + (digits_ < 5 ? 7 - digits_ : 2);
+    std::memset(text_ + digits_, ' ', sizeof text_ - static_cast<std::size_t>(digits_));
+  }
+  char text_[32] = {};
+  int digits_ = 0;
+  int width_ = 0;
+};
+
+constexpr std::size_t kBatch = 1 << 15;
+// A listing line is far shorter: the address and its padding (at most 22),
+// the character column (4 bytes), two code groups, blanks, and a mnemonic
+// of at most about 40 bytes.
+constexpr std::size_t kMaxLine = 160;
+
+}  // namespace
+
 void append_address(std::string& out, std::uint64_t printaddress) {
-  const std::size_t before = out.size();
-  append_uint(out, printaddress);
-  const std::size_t digits = out.size() - before;
-  // Address, one blank, the padding (four spaces for one digit down to none
-  // for five or more), one blank.
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + 24, printaddress);
+  (void)ec;
+  const std::size_t digits = static_cast<std::size_t>(end - buf);
+  out.append(buf, digits);
   out.append(digits < 5 ? 7 - digits : 2, ' ');
 }
 
 std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::string& out) {
-  std::size_t pos = 0;
-  while (pos < window.size()) {
-    if (!at_end && window.size() - pos < 8) break;
-    Fetch f;
-    f.command1 = piece(window, pos, 4);
-    f.command2 = piece(window, pos + 4, 4);
-    f.B1 = piece(f.command1, 0, 2);
-    f.A1 = piece(f.command1, 2, 2);
-    f.B2 = piece(f.command2, 0, 2);
-    f.A2 = piece(f.command2, 2, 2);
-    f.printaddress = static_cast<std::int64_t>(c.printaddress);
+  const CodeTable& table = code_table();
+  const std::size_t n = window.size();
+  // Lines are assembled in a batch on the stack and appended to `out` in
+  // large pieces.
+  char batch[kBatch];
+  char* w = batch;
+  Mnemonic mnemonic;
+  AddressColumn column(c.printaddress);
 
-    const std::size_t line_start = out.size();
-    append_address(out, c.printaddress);
-    if (is_single_byte(f.B1)) {  // row 1
-      out += simvol(f.command1, f.B1);
-      out += ". ";
-      out += f.command1;
-      out += ' ';
-      out += kSpace2;
-      out += ' ';
-      decode_single_byte(f, out);
-      out += '\n';
-      c.address += 4;
-      c.addressbyte += 1;
-      pos += 4;
-    } else {
-      out += simvol(f.command1, f.B1);
-      out += simvol(f.command2, f.B2);
-      out += ' ';
-      out += f.command1;
-      out += ' ';
-      out += f.command2;
-      out += ' ';
-      if (dispatch_two_byte(f, out))
-        out += '\n';
-      else
-        out.resize(line_start);
-      c.address += 8;
-      c.addressbyte += 2;
-      pos += 8;
+  std::size_t pos = 0;
+  while (pos < n) {
+    const std::size_t left = n - pos;
+    if (!at_end && left < 8) break;
+    const char* p = window.data() + pos;
+    const int code1 = left >= 4 ? code_index(p) : -1;
+    const CodeInfo* first = code1 >= 0 ? &table.code[static_cast<std::size_t>(code1)] : nullptr;
+    const bool single = first != nullptr && first->group == Group::single_byte;
+    const int code2 = first != nullptr && !single && left >= 8 ? code_index(p + 4) : -1;
+    if (first == nullptr || (!single && code2 < 0)) {
+      // Digits cut short by the end of the string, or not ASCII digits:
+      // decoded from their text.
+      out.append(batch, static_cast<std::size_t>(w - batch));
+      w = batch;
+      const std::uint64_t before = c.addressbyte;
+      pos += decode_one(window, pos, c, out);
+      column.add(static_cast<int>(c.addressbyte - before));
+      continue;
     }
-    c.printaddress = c.addressbyte + c.bazovyjadres;
+    if (w > batch + kBatch - kMaxLine) {
+      out.append(batch, static_cast<std::size_t>(w - batch));
+      w = batch;
+    }
+    char* const line_start = w;
+    w = column.write(w);
+    if (single) {
+      std::memcpy(w, table.tails.data() + first->tail, first->tail_len);
+      w += first->tail_len;
+      advance(c, true);
+      column.add(1);
+      pos += 4;
+      continue;
+    }
+    const CodeInfo& second = table.code[static_cast<std::size_t>(code2)];
+    std::memcpy(w, first->simvol, 2);
+    w += first->simvol_len;
+    std::memcpy(w, second.simvol, 2);
+    w += second.simvol_len;
+    *w = ' ';
+    std::memcpy(w + 1, p, 4);
+    w[5] = ' ';
+    std::memcpy(w + 6, p + 4, 4);
+    w[10] = ' ';
+    w += 11;
+    if (first->row != CodeInfo::kNoRow) {
+      w = put_row(w, table.rows[first->row], p + 4, static_cast<std::int64_t>(c.printaddress));
+      *w++ = '\n';
+      advance(c, false);
+      column.add(2);
+      pos += 8;
+      continue;
+    }
+    Fetch f;
+    f.command1 = std::string_view(p, 4);
+    f.command2 = std::string_view(p + 4, 4);
+    f.B1 = std::string_view(p, 2);
+    f.A1 = std::string_view(p + 2, 2);
+    f.B2 = std::string_view(p + 4, 2);
+    f.A2 = std::string_view(p + 6, 2);
+    f.printaddress = static_cast<std::int64_t>(c.printaddress);
+    mnemonic.clear();
+    if (decode_two_byte(first->group, f, mnemonic)) {
+      // The buffer of a Mnemonic always holds 32 bytes and more: one wide
+      // copy for the usual short text.
+      if (mnemonic.size() <= 32)
+        std::memcpy(w, mnemonic.data(), 32);
+      else
+        std::memcpy(w, mnemonic.data(), mnemonic.size());
+      w += mnemonic.size();
+      *w++ = '\n';
+    } else {
+      w = line_start;
+    }
+    advance(c, false);
+    column.add(2);
+    pos += 8;
   }
-  return pos < window.size() ? pos : window.size();
+  out.append(batch, static_cast<std::size_t>(w - batch));
+  return pos < n ? pos : n;
 }
 
 void decode_loop(std::string_view textprogram, std::string& out) {

@@ -24,6 +24,13 @@ struct Counters {
 // Performance-critical: runs once per instruction of the program.
 std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::string& out);
 
+// Decodes the one instruction at `pos` of `window` from its text alone, as
+// decode_some() does for windows that are cut short or hold other than ASCII
+// digits, and returns the digits it consumes (4 or 8). decode_some() takes a
+// faster way through precomputed tables for ordinary code groups, with the
+// same result.
+std::size_t decode_one(std::string_view window, std::size_t pos, Counters& c, std::string& out);
+
 // Decodes a whole digit string held in memory.
 void decode_loop(std::string_view textprogram, std::string& out);
 

@@ -4,6 +4,7 @@
 // "09" and "9" are different tetrads. Near the end of the digit string some
 // fields are shorter than usual or empty.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,37 @@ struct Fetch {
   std::string_view B1, A1;    // high and low tetrad of the first byte
   std::string_view B2, A2;    // high and low tetrad of the second byte
   std::int64_t printaddress = 0;  // byte address of the first byte
+};
+
+// The mnemonic text of one instruction, formed in a fixed buffer: no
+// allocation and no growth on the way. The longest text of the machine, a
+// branch with a twenty-digit target, takes about 30 bytes; text beyond the
+// capacity is dropped rather than written out of bounds.
+class Mnemonic {
+ public:
+  static constexpr std::size_t kCapacity = 96;
+
+  Mnemonic& operator+=(std::string_view s) {
+    if (s.size() > kCapacity - size_) return *this;
+    for (char ch : s) buf_[size_++] = ch;
+    return *this;
+  }
+  Mnemonic& operator+=(char ch) {
+    if (size_ < kCapacity) buf_[size_++] = ch;
+    return *this;
+  }
+  void clear() { size_ = 0; }
+  // Cuts the text back to its first `n` bytes.
+  void truncate(std::size_t n) {
+    if (n < size_) size_ = n;
+  }
+  std::size_t size() const { return size_; }
+  const char* data() const { return buf_; }
+  std::string_view view() const { return {buf_, size_}; }
+
+ private:
+  char buf_[kCapacity] = {};
+  std::size_t size_ = 0;
 };
 
 // The machine's own text for a code it does not know.

@@ -12,7 +12,7 @@ constexpr Row kBitTestTail = {",@R", Field::A2, " ", Field::skip, ""};
 // "1415": branch over the next instruction when bit b of the cell is clear
 // (BBIC, b from the high tetrad "00" to "07" as written) or set (BBIS,
 // high tetrad 8 + b).
-void bit_test(const Fetch& f, std::string& out) {
+void bit_test(const Fetch& f, Mnemonic& out) {
   const int b = tetrad_value(f.B2);
   if (b < 0) {
     out += kUnsupported;
@@ -30,7 +30,14 @@ void bit_test(const Fetch& f, std::string& out) {
 
 }  // namespace
 
-bool decode_group1315(const Fetch& f, std::string& out) {
+const Row* group1315_row(std::string_view command1) {
+  if (command1.size() != 4 || command1 == "1415") return nullptr;
+  const std::string_view high = command1.substr(0, 2), low = command1.substr(2);
+  if (!one_of(high, {"13", "14", "15"}) || !is_tetrad(low)) return nullptr;
+  return &mnemocoddualbyte1315[static_cast<std::size_t>(16 * (tetrad_index(high) - 13) + tetrad_index(low))];
+}
+
+bool decode_group1315(const Fetch& f, Mnemonic& out) {
   if (!one_of(f.B1, {"13", "14", "15"})) return false;
   // Every text of these groups is formed from both tetrads of the second
   // byte, and a first byte whose low tetrad is past "15" is no instruction.
@@ -42,8 +49,7 @@ bool decode_group1315(const Fetch& f, std::string& out) {
     bit_test(f, out);
     return true;
   }
-  const auto row = static_cast<std::size_t>(16 * (tetrad_index(f.B1) - 13) + tetrad_index(f.A1));
-  append_row(mnemocoddualbyte1315[row], f, out);
+  append_row(*group1315_row(f.command1), f, out);
   return true;
 }
 

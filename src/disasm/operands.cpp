@@ -16,7 +16,7 @@ std::int64_t byte_value(const Fetch& f) {
 }
 
 // Appends one field; false when a target has no value.
-bool append_field(Field field, const Fetch& f, std::string& out) {
+bool append_field(Field field, const Fetch& f, Mnemonic& out) {
   const std::int64_t next = f.printaddress + 1;  // address of the second byte
   switch (field) {
     case Field::none:
@@ -64,14 +64,14 @@ int tetrad_value(std::string_view t) {
   return v;
 }
 
-void append_int(std::string& out, std::int64_t v) {
+void append_int(Mnemonic& out, std::int64_t v) {
   std::array<char, 24> buf;
   auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v);
   (void)ec;  // 24 characters hold any 64-bit integer
-  out.append(buf.data(), end);
+  out += std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data()));
 }
 
-void append_row(const Row& row, const Fetch& f, std::string& out) {
+void append_row(const Row& row, const Fetch& f, Mnemonic& out) {
   const std::size_t start = out.size();
   out += row.before;
   if (append_field(row.first, f, out)) {
@@ -81,7 +81,7 @@ void append_row(const Row& row, const Fetch& f, std::string& out) {
       return;
     }
   }
-  out.resize(start);
+  out.truncate(start);
   out += kUnsupported;
 }
 

@@ -41,12 +41,12 @@ constexpr int tetrad_index(std::string_view t) { return (t[0] - '0') * 10 + (t[1
 int tetrad_value(std::string_view t);
 
 // Appends a decimal integer, with a leading "-" when negative.
-void append_int(std::string& out, std::int64_t v);
+void append_int(Mnemonic& out, std::int64_t v);
 
 // Appends the text of `row` for the instruction in `f`. A B2 or A2 field is
 // copied as it stands, also when it is short or empty. When a target cannot
 // be computed because its tetrad has no value, the whole text is
 // "Unsupported command" instead.
-void append_row(const Row& row, const Fetch& f, std::string& out);
+void append_row(const Row& row, const Fetch& f, Mnemonic& out);
 
 }  // namespace irga5::disasm

@@ -14,7 +14,7 @@ constexpr std::array<int, 16> kColumnOfHigh = {-1, -1, -1, -1, 0, 1, 2, 3, -1, -
 
 }  // namespace
 
-bool decode_prefix0412(const Fetch& f, std::string& out) {
+bool decode_prefix0412(const Fetch& f, Mnemonic& out) {
   if (f.command1 != "0412" || !is_tetrad(f.B2)) return false;
   const auto high = static_cast<std::size_t>(tetrad_index(f.B2));
   const int column = kColumnOfHigh[high];

@@ -15,7 +15,7 @@ bool is_single_byte(std::string_view B1) {
   return one_of(B1, {"00", "01", "02", "03", "05", "06", "07", "08", "12"});
 }
 
-void decode_single_byte(const Fetch& f, std::string& out) {
+void decode_single_byte(const Fetch& f, Mnemonic& out) {
   // A low tetrad past "15", or one cut short by the end of the program, is
   // no instruction of the machine.
   if (!is_tetrad(f.B1) || !is_tetrad(f.A1)) {

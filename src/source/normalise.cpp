@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <array>
+#include <cstring>
 
 #include "text/unicode.h"
 
@@ -37,6 +38,13 @@ constexpr std::array<unsigned char, 256> kByteClass = [] {
   return t;
 }();
 
+// Four ASCII digits followed by "\n".
+// Performance-critical: tried on every line of the source.
+inline bool is_digit(char ch) { return static_cast<unsigned char>(ch - '0') <= 9; }
+inline bool is_bare_group(const char* p) {
+  return p[4] == '\n' && is_digit(p[0]) && is_digit(p[1]) && is_digit(p[2]) && is_digit(p[3]);
+}
+
 bool is_ascii(std::string_view bytes) {
   for (char ch : bytes)
     if (static_cast<unsigned char>(ch) >= 0x80) return false;
@@ -57,8 +65,26 @@ void Normaliser::push(std::string_view bytes, std::string& digits) {
   after_cr_ = false;
 
   while (p < end) {
+    // Most lines of a source are a bare code group: four ASCII digits and
+    // "\n". Runs of them are copied through a small staging buffer.
+    if (pending_.empty() && codec_.ascii_compatible() && end - p >= 5 && is_bare_group(p)) {
+      first_line_ = false;
+      char staged[4096];
+      std::size_t n = 0;
+      do {
+        std::memcpy(staged + n, p, 4);
+        n += 4;
+        p += 5;
+        if (n == sizeof staged) {
+          digits.append(staged, n);
+          n = 0;
+        }
+      } while (end - p >= 5 && is_bare_group(p));
+      digits.append(staged, n);
+      continue;
+    }
     // Find the line end, noting on the way whether anything but an ASCII
-    // digit occurs: most lines of a source are a bare code group.
+    // digit occurs.
     const char* eol = p;
     unsigned seen = 0;
     for (; eol < end; ++eol) {
