@@ -33,6 +33,21 @@ TEST(Checksum, LinesForDigitStrings) {
   for (const Case& c : kCases) EXPECT_EQ(checksum_lines(c.digits), c.lines) << "digits " << c.digits;
 }
 
+// Long strings of the largest digits: the sums may not wrap anywhere.
+TEST(Checksum, LongStringsOfNines) {
+  for (std::size_t groups : {1u, 2u, 4095u, 4096u, 4097u, 200000u}) {
+    const std::string nines(4 * groups, '9');
+    EXPECT_EQ(checksum_lines(nines), "Контрольная сумма всех байт:  " + std::to_string(198 * groups) + "\n")
+        << groups << " groups";
+    // An odd start, a non-digit in the middle (counts nothing) and a final END.
+    const std::string mixed = "0" + std::string(4 * groups - 1, '9') + "x999" + "0512";
+    EXPECT_EQ(checksum_lines(mixed), "Контрольная сумма всех байт:  " + std::to_string(198 * groups - 9 + 27 + 17) +
+                                         "\nКонтрольная сумма без кода 0512:  " +
+                                         std::to_string(198 * groups - 9 + 27) + "\n")
+        << groups << " groups";
+  }
+}
+
 // The same sums whatever the chunks the digit string arrives in.
 TEST(Checksum, ChunkingDoesNotMatter) {
   const std::string digits = "0001091507120412151500000512";

@@ -1,6 +1,7 @@
 #include "checksum/checksum.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace irga5::checksum {
 namespace {
@@ -24,6 +25,11 @@ std::uint64_t group_value(const char* g, std::size_t n) {
   return piece_value(g, hi) + piece_value(g + hi, n - hi);
 }
 
+// Sum of the four 16-bit lanes of a word.
+std::uint64_t lanes(std::uint64_t v) {
+  return (v & 0xFFFF) + ((v >> 16) & 0xFFFF) + ((v >> 32) & 0xFFFF) + (v >> 48);
+}
+
 void append_uint(std::string& out, std::uint64_t v) {
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
@@ -41,6 +47,25 @@ void Checksum::push(std::string_view digits) {
     if (filled_ < 4) return;
     ks_ += group_value(group_, 4);
   }
+  // Two groups at a time while all eight digits are ASCII digits: each
+  // tetrad adds ten times its first digit and once its second, so the
+  // digits in even places (little-endian bytes 0, 2, 4, 6) count tenfold.
+  std::uint64_t tens = 0, units = 0;
+  while (digits.size() - i >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, digits.data() + i, 8);
+    const std::uint64_t d = w - 0x3030303030303030u;
+    // A byte below '0' borrows; a byte above '9' reaches 0x80 when 0x76 is added.
+    if (((w | (d + 0x7676767676767676u) | d) & 0x8080808080808080u) != 0) break;
+    tens += d & 0x00FF00FF00FF00FFu;  // four 16-bit lanes, each at most 9 a step
+    units += (d >> 8) & 0x00FF00FF00FF00FFu;
+    i += 8;
+    if ((i & 0x3FFF) == 0) {  // fold the lanes: 2048 steps of at most 9 fit 16 bits
+      ks_ += 10 * lanes(tens) + lanes(units);
+      tens = units = 0;
+    }
+  }
+  ks_ += 10 * lanes(tens) + lanes(units);
   while (digits.size() - i >= 4) {
     const char* g = digits.data() + i;
     ks_ += piece_value(g, 2) + piece_value(g + 2, 2);

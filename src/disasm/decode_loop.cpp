@@ -261,54 +261,23 @@ inline int code_index(const char* p) {
   return v;
 }
 
-// The address column kept as text and counted up in place: the digits of
-// the address and its padding, ready to be copied into each line.
-class AddressColumn {
- public:
-  explicit AddressColumn(std::uint64_t address) {
-    auto [end, ec] = std::to_chars(text_, text_ + 24, address);
-    (void)ec;
-    digits_ = static_cast<int>(end - text_);
-    pad();
-  }
-  char* write(char* w) const {
-    std::memcpy(w, text_, sizeof text_);  // fixed size: one wide copy
-    return w + width_;
-  }
-  void add(int n) {
-    int i = digits_ - 1;
-    int carry = n;
-    while (carry != 0 && i >= 0) {
-      const int d = text_[i] - '0' + carry;
-      text_[i] = static_cast<char>('0' + d % 10);
-      carry = d / 10;
-      --i;
-    }
-    if (carry != 0) {
-      std::memmove(text_ + 1, text_, static_cast<std::size_t>(digits_));
-      text_[0] = static_cast<char>('0' + carry);
-      ++digits_;
-      pad();
-    }
-  }
-
- private:
-  void pad() {
-    // Address, one blank, the padding (four spaces for one digit down to
-    // none for five or more), one blank.
-    width_ = digits_ + (digits_ < 5 ? 7 - digits_ : 2);
-    std::memset(text_ + digits_, ' ', sizeof text_ - static_cast<std::size_t>(digits_));
-  }
-  char text_[32] = {};
-  int digits_ = 0;
-  int width_ = 0;
-};
+// Writes the address column: the address and its padding (four spaces for
+// one digit down to none for five or more), framed by one blank on each
+// side. Only stores: the text is not read back, which keeps the processor
+// from waiting on its own recent writes.
+inline char* put_address(char* w, std::uint64_t address) {
+  char* const start = w;
+  w = std::to_chars(w, w + 24, address).ptr;
+  const auto digits = static_cast<std::size_t>(w - start);
+  std::memcpy(w, "        ", 8);
+  return w + (digits < 5 ? 7 - digits : 2);
+}
 
 constexpr std::size_t kBatch = 1 << 15;
-// A listing line is far shorter: the address and its padding (at most 22),
-// the character column (4 bytes), two code groups, blanks, and a mnemonic
-// of at most about 40 bytes.
-constexpr std::size_t kMaxLine = 160;
+// Room kept free for one listing line: the address and its padding (at
+// most 22 bytes), the character column (4), two code groups and blanks (12),
+// a mnemonic of at most Mnemonic::kCapacity, and the line end.
+constexpr std::size_t kMaxLine = 40 + Mnemonic::kCapacity;
 
 }  // namespace
 
@@ -321,15 +290,16 @@ void append_address(std::string& out, std::uint64_t printaddress) {
   out.append(digits < 5 ? 7 - digits : 2, ' ');
 }
 
-std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::string& out) {
+std::size_t decode_some(std::string_view window, bool at_end, Counters& counters, std::string& out) {
+  // The counters live in a local copy while the loop runs: the line text is
+  // written through char pointers, which could otherwise alias them.
+  Counters c = counters;
   const CodeTable& table = code_table();
   const std::size_t n = window.size();
   // Lines are assembled in a batch on the stack and appended to `out` in
   // large pieces.
   char batch[kBatch];
   char* w = batch;
-  Mnemonic mnemonic;
-  AddressColumn column(c.printaddress);
 
   std::size_t pos = 0;
   while (pos < n) {
@@ -345,9 +315,7 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::
       // decoded from their text.
       out.append(batch, static_cast<std::size_t>(w - batch));
       w = batch;
-      const std::uint64_t before = c.addressbyte;
       pos += decode_one(window, pos, c, out);
-      column.add(static_cast<int>(c.addressbyte - before));
       continue;
     }
     if (w > batch + kBatch - kMaxLine) {
@@ -355,12 +323,11 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::
       w = batch;
     }
     char* const line_start = w;
-    w = column.write(w);
+    w = put_address(w, c.printaddress);
     if (single) {
       std::memcpy(w, table.tails.data() + first->tail, first->tail_len);
       w += first->tail_len;
       advance(c, true);
-      column.add(1);
       pos += 4;
       continue;
     }
@@ -379,7 +346,6 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::
       w = put_row(w, table.rows[first->row], p + 4, static_cast<std::int64_t>(c.printaddress));
       *w++ = '\n';
       advance(c, false);
-      column.add(2);
       pos += 8;
       continue;
     }
@@ -391,24 +357,18 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::
     f.B2 = std::string_view(p + 4, 2);
     f.A2 = std::string_view(p + 6, 2);
     f.printaddress = static_cast<std::int64_t>(c.printaddress);
-    mnemonic.clear();
+    Mnemonic mnemonic(w);  // formed in place, in the line
     if (decode_two_byte(first->group, f, mnemonic)) {
-      // The buffer of a Mnemonic always holds 32 bytes and more: one wide
-      // copy for the usual short text.
-      if (mnemonic.size() <= 32)
-        std::memcpy(w, mnemonic.data(), 32);
-      else
-        std::memcpy(w, mnemonic.data(), mnemonic.size());
       w += mnemonic.size();
       *w++ = '\n';
     } else {
       w = line_start;
     }
     advance(c, false);
-    column.add(2);
     pos += 8;
   }
   out.append(batch, static_cast<std::size_t>(w - batch));
+  counters = c;
   return pos < n ? pos : n;
 }
 

@@ -18,13 +18,19 @@ struct Fetch {
   std::int64_t printaddress = 0;  // byte address of the first byte
 };
 
-// The mnemonic text of one instruction, formed in a fixed buffer: no
-// allocation and no growth on the way. The longest text of the machine, a
-// branch with a twenty-digit target, takes about 30 bytes; text beyond the
-// capacity is dropped rather than written out of bounds.
+// The mnemonic text of one instruction, formed in a fixed buffer: its own,
+// or straight in the caller's line when the caller has kCapacity bytes of
+// room there. No allocation and no growth on the way. The longest text of
+// the machine, a branch with a twenty-digit target, takes about 30 bytes;
+// text beyond the capacity is dropped rather than written out of bounds.
 class Mnemonic {
  public:
   static constexpr std::size_t kCapacity = 96;
+
+  Mnemonic() : buf_(own_) {}
+  explicit Mnemonic(char* at) : buf_(at) {}
+  Mnemonic(const Mnemonic&) = delete;
+  Mnemonic& operator=(const Mnemonic&) = delete;
 
   Mnemonic& operator+=(std::string_view s) {
     if (s.size() > kCapacity - size_) return *this;
@@ -45,8 +51,9 @@ class Mnemonic {
   std::string_view view() const { return {buf_, size_}; }
 
  private:
-  char buf_[kCapacity] = {};
+  char* buf_;
   std::size_t size_ = 0;
+  char own_[kCapacity];
 };
 
 // The machine's own text for a code it does not know.
