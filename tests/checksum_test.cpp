@@ -40,7 +40,9 @@ TEST(Checksum, LongStringsOfNines) {
     EXPECT_EQ(checksum_lines(nines), "Контрольная сумма всех байт:  " + std::to_string(198 * groups) + "\n")
         << groups << " groups";
     // An odd start, a non-digit in the middle (counts nothing) and a final END.
-    const std::string mixed = "0" + std::string(4 * groups - 1, '9') + "x999" + "0512";
+    std::string mixed(4 * groups, '9');
+    mixed[0] = '0';
+    mixed += "x9990512";
     EXPECT_EQ(checksum_lines(mixed), "Контрольная сумма всех байт:  " + std::to_string(198 * groups - 9 + 27 + 17) +
                                          "\nКонтрольная сумма без кода 0512:  " +
                                          std::to_string(198 * groups - 9 + 27) + "\n")
