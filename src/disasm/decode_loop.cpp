@@ -153,8 +153,10 @@ struct WideRow {
 };
 
 // What the decode loop needs to know of each of the 10000 four-digit code
-// groups as a first byte, worked out once by the same dispatch and tables.
+// groups as a byte, worked out by the same dispatch and tables the first
+// time the code group comes up.
 struct CodeInfo {
+  bool known = false;
   Group group = Group::none;
   std::uint8_t simvol_len = 0;  // the character column entry of the byte, UTF-8
   char simvol[3] = {};
@@ -164,43 +166,85 @@ struct CodeInfo {
   static constexpr std::uint8_t kNoRow = 255;
 };
 
-struct CodeTable {
-  std::array<CodeInfo, 10000> code;
-  std::string tails;           // every single-byte line tail, one after the other
-  std::vector<WideRow> rows;   // the template rows the first bytes use
-  CodeTable() {
+class CodeTable {
+ public:
+  const CodeInfo& get(int code) {
+    CodeInfo& ci = code_[static_cast<std::size_t>(code)];
+    if (!ci.known) fill(code, ci);
+    return ci;
+  }
+  std::string tails;          // every single-byte line tail, one after the other
+  std::vector<WideRow> rows;  // the template rows the first bytes use
+
+ private:
+  void fill(int code, CodeInfo& ci) {
     char digits[4];
-    for (int i = 0; i < 10000; ++i) {
-      for (int k = 3, v = i; k >= 0; --k, v /= 10) digits[k] = static_cast<char>('0' + v % 10);
-      const std::string_view cg(digits, 4);
-      CodeInfo& ci = code[static_cast<std::size_t>(i)];
-      ci.group = dispatch(cg.substr(0, 2), cg.substr(2, 2));
-      const std::string_view ch = simvol(cg, cg.substr(0, 2));
-      ci.simvol_len = static_cast<std::uint8_t>(ch.size());
-      std::memcpy(ci.simvol, ch.data(), ch.size());
-      if (ci.group == Group::single_byte) {
-        Counters c;
-        const std::size_t start = tails.size();
-        std::string line;
-        decode_one(cg, 0, c, line);  // "0      " + the tail
-        tails += std::string_view(line).substr(7);
-        ci.tail = static_cast<std::uint32_t>(start);
-        ci.tail_len = static_cast<std::uint16_t>(tails.size() - start);
-      }
-      const Row* row = nullptr;
-      if (ci.group == Group::prefix0400 || ci.group == Group::prefix041415)
-        row = prefix04_row(cg);
-      else if (ci.group == Group::group0911)
-        row = group0911_row(cg);
-      else if (ci.group == Group::group1315)
-        row = group1315_row(cg);
-      if (row != nullptr && WideRow::fits(*row) && rows.size() < CodeInfo::kNoRow) {
-        ci.row = static_cast<std::uint8_t>(rows.size());
-        rows.emplace_back(*row);
-      }
+    for (int k = 3, v = code; k >= 0; --k, v /= 10) digits[k] = static_cast<char>('0' + v % 10);
+    const std::string_view cg(digits, 4);
+    ci.known = true;
+    ci.group = dispatch(cg.substr(0, 2), cg.substr(2, 2));
+    const std::string_view ch = simvol(cg, cg.substr(0, 2));
+    ci.simvol_len = static_cast<std::uint8_t>(ch.size());
+    std::memcpy(ci.simvol, ch.data(), ch.size());
+    if (ci.group == Group::single_byte) {
+      Counters c;
+      const std::size_t start = tails.size();
+      std::string line;
+      decode_one(cg, 0, c, line);  // "0      " + the tail
+      tails += std::string_view(line).substr(7);
+      ci.tail = static_cast<std::uint32_t>(start);
+      ci.tail_len = static_cast<std::uint16_t>(tails.size() - start);
+    }
+    const Row* row = nullptr;
+    if (ci.group == Group::prefix0400 || ci.group == Group::prefix041415)
+      row = prefix04_row(cg);
+    else if (ci.group == Group::group0911)
+      row = group0911_row(cg);
+    else if (ci.group == Group::group1315)
+      row = group1315_row(cg);
+    if (row != nullptr && WideRow::fits(*row) && rows.size() < CodeInfo::kNoRow) {
+      ci.row = static_cast<std::uint8_t>(rows.size());
+      rows.emplace_back(*row);
     }
   }
+  std::array<CodeInfo, 10000> code_{};
 };
+
+// The texts of the first bytes "0412" and "0413", which depend on the
+// second byte alone, formed by their group the first time a second byte
+// comes up and kept for the rest of the run. One memo per thread.
+class SecondByteMemo {
+ public:
+  // The text for the four-digit second byte `code2` (its index 0-9999), or
+  // a null view when the instruction gets no line.
+  std::string_view get(Group g, int code2, const Fetch& f) {
+    Entry& e = (g == Group::prefix0412 ? memo0412_ : memo0413_)[static_cast<std::size_t>(code2)];
+    if (e.state == Entry::unknown) {
+      Mnemonic m;
+      e.state = decode_two_byte(g, f, m) ? Entry::line : Entry::no_line;
+      e.offset = static_cast<std::uint32_t>(texts_.size());
+      e.size = static_cast<std::uint8_t>(m.size());
+      texts_ += m.view();
+    }
+    if (e.state == Entry::no_line) return {};
+    return {texts_.data() + e.offset, e.size};
+  }
+
+ private:
+  struct Entry {
+    enum : std::uint8_t { unknown, line, no_line } state = unknown;
+    std::uint8_t size = 0;
+    std::uint32_t offset = 0;
+  };
+  std::array<Entry, 10000> memo0412_{};
+  std::array<Entry, 10000> memo0413_{};
+  std::string texts_;
+};
+
+std::string_view second_byte_memo(Group g, int code2, const Fetch& f) {
+  thread_local SecondByteMemo memo;
+  return memo.get(g, code2, f);
+}
 
 // Value of two ASCII digits.
 inline int two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
@@ -245,8 +289,9 @@ inline char* put_row(char* w, const WideRow& r, const char* code2, std::int64_t 
   return w + r.after_len;
 }
 
-const CodeTable& code_table() {
-  static const CodeTable table;
+// One table per thread, filled as code groups come up.
+CodeTable& code_table() {
+  thread_local CodeTable table;
   return table;
 }
 
@@ -294,7 +339,7 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
   // The counters live in a local copy while the loop runs: the line text is
   // written through char pointers, which could otherwise alias them.
   Counters c = counters;
-  const CodeTable& table = code_table();
+  CodeTable& table = code_table();
   const std::size_t n = window.size();
   // Lines are assembled in a batch on the stack and appended to `out` in
   // large pieces.
@@ -307,7 +352,7 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
     if (!at_end && left < 8) break;
     const char* p = window.data() + pos;
     const int code1 = left >= 4 ? code_index(p) : -1;
-    const CodeInfo* first = code1 >= 0 ? &table.code[static_cast<std::size_t>(code1)] : nullptr;
+    const CodeInfo* first = code1 >= 0 ? &table.get(code1) : nullptr;
     const bool single = first != nullptr && first->group == Group::single_byte;
     const int code2 = first != nullptr && !single && left >= 8 ? code_index(p + 4) : -1;
     if (first == nullptr || (!single && code2 < 0)) {
@@ -331,7 +376,7 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
       pos += 4;
       continue;
     }
-    const CodeInfo& second = table.code[static_cast<std::size_t>(code2)];
+    const CodeInfo& second = table.get(code2);
     std::memcpy(w, first->simvol, 2);
     w += first->simvol_len;
     std::memcpy(w, second.simvol, 2);
@@ -357,6 +402,20 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
     f.B2 = std::string_view(p + 4, 2);
     f.A2 = std::string_view(p + 6, 2);
     f.printaddress = static_cast<std::int64_t>(c.printaddress);
+    if (first->group == Group::prefix0412 || first->group == Group::prefix0413) {
+      // These texts depend on the second byte alone: each is formed once.
+      const std::string_view text = second_byte_memo(first->group, code2, f);
+      if (text.data() != nullptr) {
+        std::memcpy(w, text.data(), text.size());
+        w += text.size();
+        *w++ = '\n';
+      } else {
+        w = line_start;
+      }
+      advance(c, false);
+      pos += 8;
+      continue;
+    }
     Mnemonic mnemonic(w);  // formed in place, in the line
     if (decode_two_byte(first->group, f, mnemonic)) {
       w += mnemonic.size();
