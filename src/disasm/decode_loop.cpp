@@ -210,40 +210,50 @@ class CodeTable {
   std::array<CodeInfo, 10000> code_{};
 };
 
-// The texts of the first bytes "0412" and "0413", which depend on the
-// second byte alone, formed by their group the first time a second byte
-// comes up and kept for the rest of the run. One memo per thread.
+// Texts that depend on the second byte alone, formed by their group the
+// first time a second byte comes up and kept for the rest of the run: the
+// whole text of "0412" and "0413", and the bit test "1415" up to its skip
+// target. One memo per thread.
 class SecondByteMemo {
  public:
-  // The text for the four-digit second byte `code2` (its index 0-9999), or
-  // a null view when the instruction gets no line.
-  std::string_view get(Group g, int code2, const Fetch& f) {
-    Entry& e = (g == Group::prefix0412 ? memo0412_ : memo0413_)[static_cast<std::size_t>(code2)];
+  enum Kind { prefix0412, prefix0413, bit_test, kinds };
+  struct Text {
+    std::string_view text;  // null when the instruction gets no line
+    bool skip_target;       // the skip target follows the text
+  };
+
+  Text get(Kind kind, int code2, const Fetch& f) {
+    Entry& e = memo_[kind][static_cast<std::size_t>(code2)];
     if (e.state == Entry::unknown) {
       Mnemonic m;
-      e.state = decode_two_byte(g, f, m) ? Entry::line : Entry::no_line;
+      bool line = true;
+      if (kind == bit_test)
+        e.skip_target = bit_test_head(f, m);
+      else
+        line = decode_two_byte(kind == prefix0412 ? Group::prefix0412 : Group::prefix0413, f, m);
+      e.state = line ? Entry::line : Entry::no_line;
       e.offset = static_cast<std::uint32_t>(texts_.size());
       e.size = static_cast<std::uint8_t>(m.size());
       texts_ += m.view();
     }
-    if (e.state == Entry::no_line) return {};
-    return {texts_.data() + e.offset, e.size};
+    if (e.state == Entry::no_line) return {{}, false};
+    return {{texts_.data() + e.offset, e.size}, e.skip_target};
   }
 
  private:
   struct Entry {
     enum : std::uint8_t { unknown, line, no_line } state = unknown;
+    bool skip_target = false;
     std::uint8_t size = 0;
     std::uint32_t offset = 0;
   };
-  std::array<Entry, 10000> memo0412_{};
-  std::array<Entry, 10000> memo0413_{};
+  std::array<std::array<Entry, 10000>, kinds> memo_{};
   std::string texts_;
 };
 
-std::string_view second_byte_memo(Group g, int code2, const Fetch& f) {
+SecondByteMemo::Text second_byte_memo(SecondByteMemo::Kind kind, int code2, const Fetch& f) {
   thread_local SecondByteMemo memo;
-  return memo.get(g, code2, f);
+  return memo.get(kind, code2, f);
 }
 
 // Value of two ASCII digits.
@@ -402,12 +412,17 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
     f.B2 = std::string_view(p + 4, 2);
     f.A2 = std::string_view(p + 6, 2);
     f.printaddress = static_cast<std::int64_t>(c.printaddress);
-    if (first->group == Group::prefix0412 || first->group == Group::prefix0413) {
-      // These texts depend on the second byte alone: each is formed once.
-      const std::string_view text = second_byte_memo(first->group, code2, f);
-      if (text.data() != nullptr) {
-        std::memcpy(w, text.data(), text.size());
-        w += text.size();
+    if (first->group == Group::prefix0412 || first->group == Group::prefix0413 || code1 == 1415) {
+      // These texts depend on the second byte alone (the bit test's up to
+      // its skip target): each is formed once.
+      const SecondByteMemo::Kind kind = first->group == Group::prefix0412   ? SecondByteMemo::prefix0412
+                                        : first->group == Group::prefix0413 ? SecondByteMemo::prefix0413
+                                                                            : SecondByteMemo::bit_test;
+      const SecondByteMemo::Text t = second_byte_memo(kind, code2, f);
+      if (t.text.data() != nullptr) {
+        std::memcpy(w, t.text.data(), t.text.size());
+        w += t.text.size();
+        if (t.skip_target) w = put_int(w, static_cast<std::int64_t>(c.printaddress) + 4);
         *w++ = '\n';
       } else {
         w = line_start;

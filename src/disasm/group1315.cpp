@@ -6,17 +6,24 @@ namespace irga5::disasm {
 namespace {
 
 // Operands of the bit test after the bit number: the register holding the
-// address of the tested cell, then the skip target.
-constexpr Row kBitTestTail = {",@R", Field::A2, " ", Field::skip, ""};
+// address of the tested cell and a blank; then the skip target.
+constexpr Row kBitTestRegister = {",@R", Field::A2, " ", Field::none, ""};
+constexpr Row kSkipTarget = {"", Field::skip, "", Field::none, ""};
+
+void bit_test(const Fetch& f, Mnemonic& out) {
+  if (bit_test_head(f, out)) append_row(kSkipTarget, f, out);
+}
+
+}  // namespace
 
 // "1415": branch over the next instruction when bit b of the cell is clear
 // (BBIC, b from the high tetrad "00" to "07" as written) or set (BBIS,
 // high tetrad 8 + b).
-void bit_test(const Fetch& f, Mnemonic& out) {
+bool bit_test_head(const Fetch& f, Mnemonic& out) {
   const int b = tetrad_value(f.B2);
   if (b < 0) {
     out += kUnsupported;
-    return;
+    return false;
   }
   if (b < 8) {
     out += "BBIC ";
@@ -25,10 +32,9 @@ void bit_test(const Fetch& f, Mnemonic& out) {
     out += "BBIS ";
     append_int(out, b - 8);
   }
-  append_row(kBitTestTail, f, out);
+  append_row(kBitTestRegister, f, out);
+  return true;
 }
-
-}  // namespace
 
 const Row* group1315_row(std::string_view command1) {
   if (command1.size() != 4 || command1 == "1415") return nullptr;

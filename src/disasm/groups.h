@@ -36,6 +36,10 @@ bool decode_group0911(const Fetch& f, Mnemonic& out);
 // First bytes with high tetrad "13" to "15", the bit test "1415" included.
 bool decode_group1315(const Fetch& f, Mnemonic& out);
 
+// The text of the bit test "1415" up to its skip target, which depends on
+// the address alone and follows when this returns true.
+bool bit_test_head(const Fetch& f, Mnemonic& out);
+
 // The template row of a first byte whose text is formed from that row alone
 // once the second byte is complete: "0400" to "0411", "0414", "0415" and
 // the groups 09 to 11 and 13 to 15 but the bit test. Null for every other
