@@ -21,6 +21,7 @@
 
 #include "console/dir_listing.h"
 #include "fuzz_util.h"
+#include "text/unicode.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ std::string reencode(const std::u32string& name, const Codec& codec) {
     }
     FUZZ_CHECK(!(c >= 0xD800 && c <= 0xDFFF), std::string_view());  // no other lone surrogate
     std::string utf8;
-    fuzz::put_utf8(utf8, c);
+    irga5::text::append_utf8(utf8, c);
     if (codec.utf8()) {
       out += utf8;
     } else {

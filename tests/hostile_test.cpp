@@ -16,19 +16,9 @@
 namespace irga5::testing {
 namespace {
 
-const std::string kProg = "0600\n0400\n0501\n0512\n";
-const std::string kProgLines =
-    "0      Ю. 0600      ADD X,Y\n"
-    "1      @Q 0400 0501 ADD X,C\n"
-    "3      .. 0512      END\n"
-    "Контрольная сумма всех байт:  33\n"
-    "Контрольная сумма без кода 0512:  16\n";
 const std::string kEarlierListing = "earlier listing\n";
 const std::string kEarlierTmpfile = "earlier tmpfile";
 
-std::string header(const std::string& name) {
-  return "Дизассемблирование файла  " + name + "    " + today() + "\n\n";
-}
 
 std::string pseudo_random_bytes(std::size_t n) {
   std::string s(n, '\0');

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -34,13 +35,29 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
+// Today's date as the listing header must show it, worked out here on its
+// own rather than by the program's code, so that the tests check that code.
 inline std::string today() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%d.%m.%Y", &tm);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
   return buf;
+}
+
+// The typical program: a two-byte instruction between two single-byte ones.
+inline const std::string kProg = "0600\n0400\n0501\n0512\n";
+inline const std::string kProgLines =
+    "0      Ю. 0600      ADD X,Y\n"
+    "1      @Q 0400 0501 ADD X,C\n"
+    "3      .. 0512      END\n"
+    "Контрольная сумма всех байт:  33\n"
+    "Контрольная сумма без кода 0512:  16\n";
+
+// The header of the listing of the source typed as `name`.
+inline std::string header(const std::string& name) {
+  return "Дизассемблирование файла  " + name + "    " + today() + "\n\n";
 }
 
 struct RunResult {

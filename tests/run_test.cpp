@@ -22,21 +22,11 @@ const std::string kFilePrompt = "Введите имя текстового фа
 const std::string kNotFound = "Файл с таким именем в текущем каталоге не найден. Начните с начала.\n\n";
 const std::string kSameFile = "Файл листинга совпадает с исходным файлом. Переименуйте исходный файл.\n\n";
 
-const std::string kProg = "0600\n0400\n0501\n0512\n";
-const std::string kProgLines =
-    "0      Ю. 0600      ADD X,Y\n"
-    "1      @Q 0400 0501 ADD X,C\n"
-    "3      .. 0512      END\n"
-    "Контрольная сумма всех байт:  33\n"
-    "Контрольная сумма без кода 0512:  16\n";
 
 std::string dir_block(const std::string& listing_line) {
   return "\nСписок файлов текущего каталога: \n" + listing_line + "\n\n";
 }
 
-std::string header(const std::string& name) {
-  return "Дизассемблирование файла  " + name + "    " + today() + "\n\n";
-}
 
 TEST(Run, TypicalRunByteForByte) {
   Scratch s;
