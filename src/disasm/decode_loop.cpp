@@ -1,10 +1,10 @@
 #include "disasm/decode_loop.h"
 
-#include <array>
 #include <charconv>
 #include <cstring>
-#include <vector>
 
+#include "disasm/code_cache.h"
+#include "disasm/dispatch.h"
 #include "disasm/fetch.h"
 #include "disasm/groups.h"
 #include "disasm/operands.h"
@@ -14,58 +14,9 @@ namespace {
 
 constexpr std::string_view kSpace2 = "    ";  // second code column of a single-byte line
 
-// The group of instructions a first byte belongs to: the rows of the
-// machine's dispatch.
-enum class Group : std::uint8_t {
-  single_byte,
-  prefix0400,
-  prefix0412,
-  prefix0413,
-  prefix041415,
-  group0911,
-  group1315,
-  none,  // no group claims it: no line, and the next byte goes with it
-};
-
-// The dispatch on the first byte. The rows are tried from the top and the
-// first that holds decides; everything is compared as text.
-Group dispatch(std::string_view B1, std::string_view A1) {
-  if (is_single_byte(B1)) return Group::single_byte;  // row 1
-  if (B1 == "04" && is_tetrad(A1)) {
-    if (A1 <= "11") return Group::prefix0400;  // row 2: 0400-0411
-    if (A1 == "12") return Group::prefix0412;  // row 3
-    if (A1 == "13") return Group::prefix0413;  // row 4
-    return Group::prefix041415;                // row 5: 0414, 0415
-  }
-  if (one_of(B1, {"09", "10", "11"}) && is_tetrad(A1)) return Group::group0911;  // row 6
-  if (one_of(B1, {"13", "14", "15"})) return Group::group1315;                    // row 7
-  return Group::none;                                                            // row 8
-}
-
-// The mnemonic of a two-byte instruction; false when it gets no line.
-bool decode_two_byte(Group g, const Fetch& f, Mnemonic& out) {
-  switch (g) {
-    case Group::prefix0400: return decode_prefix0400(f, out);
-    case Group::prefix0412: return decode_prefix0412(f, out);
-    case Group::prefix0413: return decode_prefix0413(f, out);
-    case Group::prefix041415: return decode_prefix041415(f, out);
-    case Group::group0911: return decode_group0911(f, out);
-    case Group::group1315: return decode_group1315(f, out);
-    case Group::single_byte:
-    case Group::none: break;
-  }
-  return false;
-}
-
 std::string_view piece(std::string_view s, std::size_t pos, std::size_t n) {
   if (pos >= s.size()) return {};
   return s.substr(pos, n);
-}
-
-// The character column of one byte: its character when the high tetrad is
-// one of "02" to "07", otherwise ".".
-std::string_view simvol(std::string_view code_group, std::string_view high_tetrad) {
-  return shows_character(high_tetrad) ? tabsimvol_char(code_group) : std::string_view(".");
 }
 
 Fetch fetch_at(std::string_view window, std::size_t pos, const Counters& c) {
@@ -127,135 +78,6 @@ std::size_t decode_one(std::string_view window, std::size_t pos, Counters& c, st
 
 namespace {
 
-// A template row laid out for copying in fixed widths: every text sits in a
-// zero-padded array wider than any text of the machine's rows.
-struct WideRow {
-  char before[16] = {};
-  char between[8] = {};
-  char after[8] = {};
-  std::uint8_t before_len = 0, between_len = 0, after_len = 0;
-  Field first = Field::none, second = Field::none;
-
-  static bool fits(const Row& r) {
-    return r.before.size() <= sizeof before && r.between.size() <= sizeof between &&
-           r.after.size() <= sizeof after;
-  }
-  explicit WideRow(const Row& r)
-      : before_len(static_cast<std::uint8_t>(r.before.size())),
-        between_len(static_cast<std::uint8_t>(r.between.size())),
-        after_len(static_cast<std::uint8_t>(r.after.size())),
-        first(r.first),
-        second(r.second) {
-    std::memcpy(before, r.before.data(), r.before.size());
-    std::memcpy(between, r.between.data(), r.between.size());
-    std::memcpy(after, r.after.data(), r.after.size());
-  }
-};
-
-// What the decode loop needs to know of each of the 10000 four-digit code
-// groups as a byte, worked out by the same dispatch and tables the first
-// time the code group comes up.
-struct CodeInfo {
-  bool known = false;
-  Group group = Group::none;
-  std::uint8_t simvol_len = 0;  // the character column entry of the byte, UTF-8
-  char simvol[3] = {};
-  std::uint8_t row = kNoRow;  // index in CodeTable::rows, for texts formed from a row alone
-  std::uint32_t tail = 0;     // single-byte: the line after the address column
-  std::uint16_t tail_len = 0;
-  static constexpr std::uint8_t kNoRow = 255;
-};
-
-class CodeTable {
- public:
-  const CodeInfo& get(int code) {
-    CodeInfo& ci = code_[static_cast<std::size_t>(code)];
-    if (!ci.known) fill(code, ci);
-    return ci;
-  }
-  std::string tails;          // every single-byte line tail, one after the other
-  std::vector<WideRow> rows;  // the template rows the first bytes use
-
- private:
-  void fill(int code, CodeInfo& ci) {
-    char digits[4];
-    for (int k = 3, v = code; k >= 0; --k, v /= 10) digits[k] = static_cast<char>('0' + v % 10);
-    const std::string_view cg(digits, 4);
-    ci.known = true;
-    ci.group = dispatch(cg.substr(0, 2), cg.substr(2, 2));
-    const std::string_view ch = simvol(cg, cg.substr(0, 2));
-    ci.simvol_len = static_cast<std::uint8_t>(ch.size());
-    std::memcpy(ci.simvol, ch.data(), ch.size());
-    if (ci.group == Group::single_byte) {
-      Counters c;
-      const std::size_t start = tails.size();
-      std::string line;
-      decode_one(cg, 0, c, line);  // "0      " + the tail
-      tails += std::string_view(line).substr(7);
-      ci.tail = static_cast<std::uint32_t>(start);
-      ci.tail_len = static_cast<std::uint16_t>(tails.size() - start);
-    }
-    const Row* row = nullptr;
-    if (ci.group == Group::prefix0400 || ci.group == Group::prefix041415)
-      row = prefix04_row(cg);
-    else if (ci.group == Group::group0911)
-      row = group0911_row(cg);
-    else if (ci.group == Group::group1315)
-      row = group1315_row(cg);
-    if (row != nullptr && WideRow::fits(*row) && rows.size() < CodeInfo::kNoRow) {
-      ci.row = static_cast<std::uint8_t>(rows.size());
-      rows.emplace_back(*row);
-    }
-  }
-  std::array<CodeInfo, 10000> code_{};
-};
-
-// Texts that depend on the second byte alone, formed by their group the
-// first time a second byte comes up and kept for the rest of the run: the
-// whole text of "0412" and "0413", and the bit test "1415" up to its skip
-// target. One memo per thread.
-class SecondByteMemo {
- public:
-  enum Kind { prefix0412, prefix0413, bit_test, kinds };
-  struct Text {
-    std::string_view text;  // null when the instruction gets no line
-    bool skip_target;       // the skip target follows the text
-  };
-
-  Text get(Kind kind, int code2, const Fetch& f) {
-    Entry& e = memo_[kind][static_cast<std::size_t>(code2)];
-    if (e.state == Entry::unknown) {
-      Mnemonic m;
-      bool line = true;
-      if (kind == bit_test)
-        e.skip_target = bit_test_head(f, m);
-      else
-        line = decode_two_byte(kind == prefix0412 ? Group::prefix0412 : Group::prefix0413, f, m);
-      e.state = line ? Entry::line : Entry::no_line;
-      e.offset = static_cast<std::uint32_t>(texts_.size());
-      e.size = static_cast<std::uint8_t>(m.size());
-      texts_ += m.view();
-    }
-    if (e.state == Entry::no_line) return {{}, false};
-    return {{texts_.data() + e.offset, e.size}, e.skip_target};
-  }
-
- private:
-  struct Entry {
-    enum : std::uint8_t { unknown, line, no_line } state = unknown;
-    bool skip_target = false;
-    std::uint8_t size = 0;
-    std::uint32_t offset = 0;
-  };
-  std::array<std::array<Entry, 10000>, kinds> memo_{};
-  std::string texts_;
-};
-
-SecondByteMemo::Text second_byte_memo(SecondByteMemo::Kind kind, int code2, const Fetch& f) {
-  thread_local SecondByteMemo memo;
-  return memo.get(kind, code2, f);
-}
-
 // Value of two ASCII digits.
 inline int two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
@@ -297,12 +119,6 @@ inline char* put_row(char* w, const WideRow& r, const char* code2, std::int64_t 
   w = put_field(w, r.second, code2, printaddress);
   std::memcpy(w, r.after, sizeof r.after);
   return w + r.after_len;
-}
-
-// One table per thread, filled as code groups come up.
-CodeTable& code_table() {
-  thread_local CodeTable table;
-  return table;
 }
 
 // The index 0-9999 of four ASCII digits, or -1.
