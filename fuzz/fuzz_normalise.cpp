@@ -52,8 +52,9 @@ std::string plain_ascii_reading(std::string_view src) {
   return out;
 }
 
-std::string chunked(std::string_view src, const Codec& codec, fuzz::Chunks chunks) {
-  Normaliser n(codec);
+std::string chunked(std::string_view src, const Codec& codec, fuzz::Chunks chunks,
+                    std::size_t hold_limit = Normaliser::kHoldLimit) {
+  Normaliser n(codec, hold_limit);
   std::string digits;
   for (std::size_t pos = 0; pos < src.size();) {
     const std::size_t len = chunks.next();
@@ -79,6 +80,10 @@ std::string check_codec(std::string_view src, const Codec& codec) {
   FUZZ_CHECK(chunked(src, codec, fuzz::Chunks(src, 17)) == whole, whole);
   FUZZ_CHECK(chunked(src, codec, fuzz::Chunks(src.substr(src.size() / 2), 300)) == whole, whole);
   FUZZ_CHECK(bytewise(src, codec) == whole, whole);
+  // Lines longer than the hold limit are judged piece by piece, their
+  // digits taken back when they turn out not to be code lines.
+  for (std::size_t limit : {0u, 3u, 11u})
+    FUZZ_CHECK(chunked(src, codec, fuzz::Chunks(src, 5), limit) == whole, whole);
   // A Normaliser is reusable after finish(): a second source through the
   // same object gives its own digit string, nothing carried over.
   Normaliser n(codec);

@@ -40,6 +40,11 @@ TEST(Checksum, LongStringsOfNines) {
     EXPECT_EQ(checksum_lines(nines), "Контрольная сумма всех байт:  " + std::to_string(198 * groups) + "\n")
         << groups << " groups";
     // An odd start, a non-digit in the middle (counts nothing) and a final END.
+    // The same string arriving with its first group cut after one digit.
+    Checksum split;
+    split.push(std::string_view(nines).substr(0, 1));
+    split.push(std::string_view(nines).substr(1));
+    EXPECT_EQ(split.ks(), 198 * groups) << groups << " groups, split after one digit";
     std::string mixed(4 * groups, '9');
     mixed[0] = '0';
     mixed += "x9990512";

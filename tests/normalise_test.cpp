@@ -34,6 +34,19 @@ void run_cases(const std::vector<Case>& cases, const text::Codec& codec) {
     for (char ch : c.source) n.push(std::string_view(&ch, 1), digits);
     n.finish(digits);
     EXPECT_EQ(digits, c.digits) << "byte by byte";
+
+    // Lines longer than the hold limit are judged piece by piece; tiny
+    // limits put every case through that path, with the same result.
+    for (std::size_t limit = 0; limit <= 6; ++limit) {
+      for (std::size_t step : {1u, 2u, 3u, 7u}) {
+        Normaliser piecewise(codec, limit);
+        std::string got;
+        for (std::size_t i = 0; i < c.source.size(); i += step)
+          piecewise.push(std::string_view(c.source).substr(i, step), got);
+        piecewise.finish(got);
+        EXPECT_EQ(got, c.digits) << "hold limit " << limit << ", pieces of " << step;
+      }
+    }
   }
 }
 
@@ -52,6 +65,25 @@ TEST(NormaliseTest, PaddingAndFiltering) {
                 {"trailing semicolon", "0512;\n", ""},
                 {"title and comments", "Program\n\n0005\n; comment\n0512\n", "00050512"},
                 {"empty source", "", ""},
+            },
+            utf8_codec());
+}
+
+// Long lines judged piece by piece: digits handed on early are taken back
+// when the line turns out not to be a code line.
+TEST(NormaliseTest, LongLinesPieceByPiece) {
+  run_cases({
+                {"digits then a letter", "0600\n" + std::string(40, '1') + "x\n0512\n", "06000512"},
+                {"digits, blank, digit", "0600\n" + std::string(40, '1') + " 1\n0512\n", "06000512"},
+                {"blanks then a short group", std::string(40, ' ') + "5" + std::string(40, ' ') + "\n", "0005"},
+                {"blanks only", std::string(40, ' ') + "\n0512", "0512"},
+                {"long code line", std::string(40, '0') + "0512\n", std::string(40, '0') + "0512"},
+                {"long line ending in a fullwidth digit", std::string(40, '1') + "\xef\xbc\x95\n",
+                 std::string(40, '1') + "5"},
+                {"long line ending in a no-break space", std::string(40, '1') + "\xc2\xa0\n", std::string(40, '1')},
+                {"long line with an invalid byte", "0600\n" + std::string(40, '1') + "\xff\n", "0600"},
+                {"a long line last, without a line end", "0600\n" + std::string(40, '7'),
+                 "0600" + std::string(40, '7')},
             },
             utf8_codec());
 }

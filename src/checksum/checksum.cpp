@@ -51,6 +51,7 @@ void Checksum::push(std::string_view digits) {
   // tetrad adds ten times its first digit and once its second, so the
   // digits in even places (little-endian bytes 0, 2, 4, 6) count tenfold.
   std::uint64_t tens = 0, units = 0;
+  unsigned steps = 0;
   while (digits.size() - i >= 8) {
     std::uint64_t w;
     std::memcpy(&w, digits.data() + i, 8);
@@ -60,7 +61,8 @@ void Checksum::push(std::string_view digits) {
     tens += d & 0x00FF00FF00FF00FFu;  // four 16-bit lanes, each at most 9 a step
     units += (d >> 8) & 0x00FF00FF00FF00FFu;
     i += 8;
-    if ((i & 0x3FFF) == 0) {  // fold the lanes: 2048 steps of at most 9 fit 16 bits
+    if (++steps == 2048) {  // fold the lanes: 2048 steps of at most 9 fit 16 bits
+      steps = 0;
       ks_ += 10 * lanes(tens) + lanes(units);
       tens = units = 0;
     }

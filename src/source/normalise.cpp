@@ -51,13 +51,9 @@ bool is_ascii(std::string_view bytes) {
   return true;
 }
 
-void pad(std::size_t width, std::string& digits) {
-  if (width < kGroupWidth) digits.append(kGroupWidth - width, '0');
-}
-
 }  // namespace
 
-void Normaliser::push(std::string_view bytes, std::string& digits) {
+void Normaliser::push(std::string_view bytes, DigitSink& digits) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   if (p == end) return;
@@ -67,7 +63,8 @@ void Normaliser::push(std::string_view bytes, std::string& digits) {
   while (p < end) {
     // Most lines of a source are a bare code group: four ASCII digits and
     // "\n". Runs of them are copied through a small staging buffer.
-    if (pending_.empty() && codec_.ascii_compatible() && end - p >= 5 && is_bare_group(p)) {
+    if (pending_.empty() && long_ == Long::none && codec_.ascii_compatible() && end - p >= 5 &&
+        is_bare_group(p)) {
       first_line_ = false;
       char staged[4096];
       std::size_t n = 0;
@@ -76,11 +73,11 @@ void Normaliser::push(std::string_view bytes, std::string& digits) {
         n += 4;
         p += 5;
         if (n == sizeof staged) {
-          digits.append(staged, n);
+          digits.append(std::string_view(staged, n));
           n = 0;
         }
       } while (end - p >= 5 && is_bare_group(p));
-      digits.append(staged, n);
+      digits.append(std::string_view(staged, n));
       continue;
     }
     // Find the line end, noting on the way whether anything but an ASCII
@@ -93,17 +90,16 @@ void Normaliser::push(std::string_view bytes, std::string& digits) {
       seen |= k;
     }
     if (eol == end) {
-      pending_.append(p, static_cast<std::size_t>(end - p));  // the line goes on in the next chunk
+      hold(std::string_view(p, static_cast<std::size_t>(end - p)), digits);  // the line goes on
       return;
     }
-    if (!pending_.empty()) {
-      pending_.append(p, static_cast<std::size_t>(eol - p));
-      line(pending_, digits);
-      pending_.clear();  // keeps its capacity for the next long line
+    if (!pending_.empty() || long_ != Long::none) {
+      end_line(std::string_view(p, static_cast<std::size_t>(eol - p)), digits);
     } else if (seen == 0 && eol != p && codec_.ascii_compatible()) {
       first_line_ = false;
-      pad(static_cast<std::size_t>(eol - p), digits);
-      digits.append(p, static_cast<std::size_t>(eol - p));
+      const auto width = static_cast<std::size_t>(eol - p);
+      if (width < kGroupWidth) digits.append(std::string_view("000", kGroupWidth - width));
+      digits.append(std::string_view(p, width));
     } else {
       line(std::string_view(p, static_cast<std::size_t>(eol - p)), digits);
     }
@@ -118,14 +114,105 @@ void Normaliser::push(std::string_view bytes, std::string& digits) {
   }
 }
 
-void Normaliser::finish(std::string& digits) {
-  if (!pending_.empty()) line(pending_, digits);
+void Normaliser::finish(DigitSink& digits) {
+  if (!pending_.empty() || long_ != Long::none) end_line({}, digits);
   pending_.clear();
   after_cr_ = false;
   first_line_ = true;
 }
 
-void Normaliser::line(std::string_view bytes, std::string& digits) {
+void Normaliser::hold(std::string_view bytes, DigitSink& out) {
+  if (long_ == Long::bad) return;  // the rest of a line that is no code line
+  pending_.append(bytes);
+  if (pending_.size() <= hold_limit_) return;
+  // Plain ASCII can be judged a piece at a time; anything else is held to
+  // the end of its line, where the encoding decides.
+  if (held_other_ || !codec_.ascii_compatible() || !is_ascii(pending_)) {
+    held_other_ = true;
+    return;
+  }
+  const auto& space = ascii_space();
+  first_line_ = false;
+  if (long_ == Long::none) long_ = Long::lead;
+  std::string staged;
+  for (char ch : pending_) {
+    const auto b = static_cast<unsigned char>(ch);
+    step(space[b], b >= '0' && b <= '9' ? b - '0' : -1, staged);
+    if (long_ == Long::bad) break;
+  }
+  pending_.clear();
+  if (long_ == Long::bad) {
+    out.retract(handed_on_);
+    handed_on_ = 0;
+    return;
+  }
+  out.append(staged);
+  handed_on_ += staged.size();
+}
+
+void Normaliser::step(bool space, int digit, std::string& staged) {
+  if (long_ == Long::bad) return;
+  if (space) {
+    if (long_ == Long::digits) long_ = Long::trail;
+    return;
+  }
+  if (digit < 0 || long_ == Long::trail) {
+    long_ = Long::bad;
+    return;
+  }
+  long_ = Long::digits;
+  const char d = static_cast<char>('0' + digit);
+  if (digits_seen_ < 3) {
+    first_digits_[digits_seen_] = d;
+  } else {
+    if (digits_seen_ == 3) staged.append(first_digits_, 3);
+    staged += d;
+  }
+  ++digits_seen_;
+}
+
+void Normaliser::end_line(std::string_view rest, DigitSink& out) {
+  if (long_ == Long::none) {
+    pending_.append(rest);
+    line(pending_, out);
+    pending_.clear();  // keeps its capacity for the next long line
+    held_other_ = false;
+    return;
+  }
+  // A long line: judge what is left of it the same way, decoded first when
+  // it is not plain ASCII.
+  if (long_ != Long::bad) {
+    pending_.append(rest);
+    std::string staged;
+    if (codec_.ascii_compatible() && is_ascii(pending_)) {
+      const auto& space = ascii_space();
+      for (char ch : pending_) {
+        const auto b = static_cast<unsigned char>(ch);
+        step(space[b], b >= '0' && b <= '9' ? b - '0' : -1, staged);
+      }
+    } else if (!codec_.decode(pending_, scratch_)) {
+      long_ = Long::bad;
+    } else {
+      for (char32_t c : scratch_) step(text::is_space(c), text::digit_value(c), staged);
+    }
+    if (long_ == Long::bad) {
+      out.retract(handed_on_);
+    } else if (digits_seen_ > 0 && digits_seen_ < kGroupWidth) {
+      // A short code group after a long run of white space: padded as usual.
+      out.append(std::string_view("000", kGroupWidth - digits_seen_));
+      out.append(std::string_view(first_digits_, digits_seen_));
+    } else {
+      out.append(staged);
+    }
+  }
+  pending_.clear();
+  held_other_ = false;
+  long_ = Long::none;
+  digits_seen_ = 0;
+  handed_on_ = 0;
+}
+
+void Normaliser::line(std::string_view bytes, DigitSink& digits) {
   const bool first = first_line_;
   first_line_ = false;
 
@@ -138,8 +225,8 @@ void Normaliser::line(std::string_view bytes, std::string& digits) {
     if (b == e) return;
     for (std::size_t i = b; i < e; ++i)
       if (bytes[i] < '0' || bytes[i] > '9') return;
-    pad(e - b, digits);
-    digits.append(bytes.data() + b, e - b);
+    if (e - b < kGroupWidth) digits.append(std::string_view("000", kGroupWidth - (e - b)));
+    digits.append(bytes.substr(b, e - b));
     return;
   }
 
@@ -156,9 +243,10 @@ void Normaliser::line(std::string_view bytes, std::string& digits) {
     if (text::digit_value(scratch_[i]) < 0) return;
   // Digits of every script go into the digit string as ASCII digits; the
   // width counts characters, not bytes.
-  pad(e - b, digits);
-  for (std::size_t i = b; i < e; ++i)
-    digits.push_back(static_cast<char>('0' + text::digit_value(scratch_[i])));
+  std::string mapped;
+  if (e - b < kGroupWidth) mapped.assign(kGroupWidth - (e - b), '0');
+  for (std::size_t i = b; i < e; ++i) mapped += static_cast<char>('0' + text::digit_value(scratch_[i]));
+  digits.append(mapped);
 }
 
 std::string normalise(std::string_view source, const text::Codec& codec) {

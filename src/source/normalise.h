@@ -1,8 +1,11 @@
 #pragma once
 // Source text normalisation: turns the simulator's text file, one code group
-// per line, into the digit string. Fed in chunks of any size, so that a
-// source of any length is read in constant memory (one line at a time).
+// per line, into the digit string. Fed in chunks of any size, it reads a
+// source of any length in constant memory: a line longer than the hold
+// limit is judged piece by piece, its digits handed on before the line has
+// ended and taken back if the line turns out not to be a code line.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,24 +13,80 @@
 
 namespace irga5::source {
 
-class Normaliser {
+// Where the digits go.
+class DigitSink {
  public:
-  explicit Normaliser(const text::Codec& codec) : codec_(codec) {}
+  virtual ~DigitSink() = default;
+  virtual void append(std::string_view digits) = 0;
+  // Takes back the last `count` digits appended.
+  virtual void retract(std::uint64_t count) = 0;
+};
 
-  // Takes the next bytes of the source and appends to `digits` the digits
-  // of every code line that they complete.
-  void push(std::string_view bytes, std::string& digits);
-  // The source has ended: handles a last line without a line end.
-  void finish(std::string& digits);
+// Digits collected in a string that the caller keeps whole for the source.
+class StringSink final : public DigitSink {
+ public:
+  explicit StringSink(std::string& digits) : digits_(digits) {}
+  void append(std::string_view d) override { digits_.append(d); }
+  void retract(std::uint64_t count) override {
+    digits_.resize(count < digits_.size() ? digits_.size() - static_cast<std::size_t>(count) : 0);
+  }
 
  private:
-  void line(std::string_view bytes, std::string& digits);
+  std::string& digits_;
+};
+
+class Normaliser {
+ public:
+  static constexpr std::size_t kHoldLimit = 1 << 16;
+
+  // `hold_limit`: how many bytes of an unfinished line are held before the
+  // line is judged piece by piece (a lower limit gives the same digits).
+  explicit Normaliser(const text::Codec& codec, std::size_t hold_limit = kHoldLimit)
+      : codec_(codec), hold_limit_(hold_limit) {}
+
+  // Takes the next bytes of the source and hands on the digits of every code
+  // line that they complete, and of a long line still going on.
+  void push(std::string_view bytes, DigitSink& out);
+  // The source has ended: handles a last line without a line end.
+  void finish(DigitSink& out);
+
+  // The same into a string kept whole by the caller for the whole source.
+  void push(std::string_view bytes, std::string& digits) {
+    StringSink sink(digits);
+    push(bytes, sink);
+  }
+  void finish(std::string& digits) {
+    StringSink sink(digits);
+    finish(sink);
+  }
+
+ private:
+  // Where a long line stands after the part of it already taken.
+  enum class Long : std::uint8_t {
+    none,    // no part taken: the whole line is in pending_
+    lead,    // white space so far
+    digits,  // white space, then digits
+    trail,   // digits, then white space
+    bad,     // not a code line: the rest is skipped
+  };
+
+  void line(std::string_view bytes, DigitSink& out);
+  void end_line(std::string_view rest, DigitSink& out);
+  void hold(std::string_view bytes, DigitSink& out);
+  // One character of a long line: `digit` is its value or -1.
+  void step(bool space, int digit, std::string& staged);
 
   const text::Codec& codec_;
-  std::string pending_;         // bytes of the line not yet ended
-  bool after_cr_ = false;       // the last byte seen was "\r": a "\n" now belongs to it
-  bool first_line_ = true;      // a byte-order mark is skipped only at the very start
-  std::u32string scratch_;      // decoded line, reused
+  std::size_t hold_limit_;
+  std::string pending_;       // bytes of the line not yet ended
+  bool after_cr_ = false;     // the last byte seen was "\r": a "\n" now belongs to it
+  bool first_line_ = true;    // a byte-order mark is skipped only at the very start
+  std::u32string scratch_;    // decoded line, reused
+  bool held_other_ = false;   // pending_ holds more than plain ASCII
+  Long long_ = Long::none;
+  char first_digits_[3] = {}; // a long line's first digits, held until it has four
+  std::uint64_t digits_seen_ = 0;
+  std::uint64_t handed_on_ = 0;  // digits of the long line already appended
 };
 
 // Normalises a whole source held in memory.

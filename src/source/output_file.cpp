@@ -99,14 +99,29 @@ int OutputFile::write(std::string_view bytes) {
   if (bytes.size() >= kBlock) {
     // A large piece goes to the file as it is, not copied through the buffer.
     if (int err = flush()) return err;
+    flushed_ += bytes.size();
     return write_all(fd_, bytes.data(), bytes.size());
   }
   buf_.append(bytes);
   return buf_.size() >= kBlock ? flush() : 0;
 }
 
+int OutputFile::retract(std::uint64_t count) {
+  if (count <= buf_.size()) {
+    buf_.resize(buf_.size() - static_cast<std::size_t>(count));
+    return 0;
+  }
+  count -= buf_.size();
+  buf_.clear();
+  flushed_ -= count < flushed_ ? count : flushed_;
+  const auto size = static_cast<off_t>(flushed_);
+  if (ftruncate(fd_, size) != 0 || lseek(fd_, size, SEEK_SET) < 0) return errno;
+  return 0;
+}
+
 int OutputFile::flush() {
   const int err = write_all(fd_, buf_.data(), buf_.size());
+  flushed_ += buf_.size();
   buf_.clear();
   return err;
 }

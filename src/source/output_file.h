@@ -4,6 +4,7 @@
 // name at commit(). Until then an earlier file of that name stays untouched,
 // and a run that fails or is interrupted leaves no partial file behind.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ class OutputFile {
   int open(const std::string& final_path);
   // Appends bytes; they are written in large blocks. Returns 0 or an errno.
   int write(std::string_view bytes);
+  // Takes back the last `count` bytes written. Returns 0 or an errno.
+  int retract(std::uint64_t count);
   // Writes what is left, closes and renames over the final name. Returns 0 or
   // an errno; on failure the temporary file is removed.
   int commit();
@@ -32,6 +35,7 @@ class OutputFile {
   std::string final_;
   std::string temp_;
   std::string buf_;
+  std::uint64_t flushed_ = 0;  // bytes handed to the file so far
   int fd_ = -1;
   int slot_ = -1;  // index in the list of files to remove on a fatal signal
 };

@@ -38,6 +38,27 @@ int Reader::next(std::string_view& chunk) {
   }
 }
 
+namespace {
+
+// The digits of the source, written to the temporary "tmpfile" as they come.
+class TmpfileSink final : public DigitSink {
+ public:
+  explicit TmpfileSink(OutputFile& file) : file_(file) {}
+  void append(std::string_view digits) override {
+    if (err_ == 0) err_ = file_.write(digits);
+  }
+  void retract(std::uint64_t count) override {
+    if (err_ == 0) err_ = file_.retract(count);
+  }
+  int error() const { return err_; }
+
+ private:
+  OutputFile& file_;
+  int err_ = 0;
+};
+
+}  // namespace
+
 Failure prepare_source(const std::string& inputfile, const text::Codec& codec) {
   Reader in;
   if (int err = in.open(inputfile.c_str())) return {Failure::What::read_source, err};
@@ -45,19 +66,16 @@ Failure prepare_source(const std::string& inputfile, const text::Codec& codec) {
   if (int err = tmp.open(kTmpfile)) return {Failure::What::write_tmpfile, err};
 
   Normaliser normaliser(codec);
-  std::string digits;
+  TmpfileSink digits(tmp);
   for (;;) {
     std::string_view chunk;
     if (int err = in.next(chunk)) return {Failure::What::read_source, err};
     if (chunk.empty()) break;
     normaliser.push(chunk, digits);
-    if (digits.size() >= (1 << 16)) {
-      if (int err = tmp.write(digits)) return {Failure::What::write_tmpfile, err};
-      digits.clear();
-    }
+    if (digits.error() != 0) return {Failure::What::write_tmpfile, digits.error()};
   }
   normaliser.finish(digits);
-  if (int err = tmp.write(digits)) return {Failure::What::write_tmpfile, err};
+  if (digits.error() != 0) return {Failure::What::write_tmpfile, digits.error()};
   if (int err = tmp.commit()) return {Failure::What::write_tmpfile, err};
   return {};
 }
