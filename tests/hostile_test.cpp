@@ -78,6 +78,13 @@ std::vector<Case> cases() {
          EXPECT_EQ(std::count(l.begin(), l.end(), '\n'), 2'500'000 + 3);
          EXPECT_NE(l.find("2499999  [. 0511      RTS\nКонтрольная сумма всех байт:  40000000\n"), std::string::npos);
        }},
+      {"a long line of digits spoilt at its end",
+       [](const Scratch& s) { s.put("spoilt.txt", "0600\n" + std::string(300'000, '1') + "x\n0400\n0501\n0512\n"); },
+       "spoilt.txt", Outcome::listing,
+       [](const Scratch& s, const RunResult&) {
+         listing_is(s, "spoilt.diz", "spoilt.txt", kProgLines);
+         EXPECT_EQ(s.get("tmpfile"), "0600040005010512");
+       }},
       {"a line of a million spaces",
        [](const Scratch& s) { s.put("spaces.txt", std::string(1'000'000, ' ') + "\n" + kProg); }, "spaces.txt",
        Outcome::listing,
