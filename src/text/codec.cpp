@@ -94,6 +94,28 @@ void escape_bytes(const void* /*context*/, UConverterToUnicodeArgs* args, const 
   }
 }
 
+// Decodes UTF-8 strictly. A byte that begins no valid sequence fails the
+// decoding, or with `escape` becomes the code point 0xDC00 + byte: a
+// continuation byte on its own is never valid, so escaping one byte and
+// going on escapes every byte of a broken sequence.
+bool decode_utf8(std::string_view bytes, bool escape, std::u32string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    char32_t c;
+    const std::size_t len = utf8_step(p + i, n - i, c, false);
+    if (len == 0) {
+      if (!escape) return false;
+      out.push_back(0xDC00 + p[i]);
+      ++i;
+    } else {
+      out.push_back(c);
+      i += len;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Codec> Codec::open(std::string_view codeset, std::string* error) {
@@ -187,18 +209,7 @@ bool Codec::to_utf16(std::string_view bytes, bool escape) const {
 
 bool Codec::decode(std::string_view bytes, std::u32string& out) const {
   out.clear();
-  if (utf8_) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-      char32_t c;
-      const std::size_t len = utf8_step(p + i, n - i, c, false);
-      if (len == 0) return false;
-      out.push_back(c);
-      i += len;
-    }
-    return true;
-  }
+  if (utf8_) return decode_utf8(bytes, false, out);
   if (!to_utf16(bytes, false)) return false;
   utf16_to_u32(u16_.data(), static_cast<int32_t>(u16_.size()), out);
   return true;
@@ -207,21 +218,7 @@ bool Codec::decode(std::string_view bytes, std::u32string& out) const {
 std::u32string Codec::decode_escaped(std::string_view bytes) const {
   std::u32string out;
   if (utf8_) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-      char32_t c;
-      const std::size_t len = utf8_step(p + i, n - i, c, false);
-      if (len == 0) {
-        // A continuation byte on its own is never valid, so escaping one
-        // byte and going on escapes every byte of a broken sequence.
-        out.push_back(0xDC00 + p[i]);
-        ++i;
-      } else {
-        out.push_back(c);
-        i += len;
-      }
-    }
+    decode_utf8(bytes, true, out);
     return out;
   }
   if (to_utf16(bytes, true)) {
