@@ -34,7 +34,12 @@ bool Console::ask(std::string_view prompt_utf8, std::string& answer) {
   const ssize_t n = getline(&line, &cap, stdin);
   if (n > 0) answer.assign(line, static_cast<std::size_t>(n));
   std::free(line);
-  if (n <= 0) return false;
+  if (n <= 0) {
+    // Input ended before anything was typed: close the prompt's line.
+    raw("\n");
+    flush();
+    return false;
+  }
   if (!answer.empty() && answer.back() == '\n') {
     answer.pop_back();
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();

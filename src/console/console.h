@@ -23,8 +23,8 @@ class Console {
     raw("\n");
   }
   // Writes a prompt and reads the answer: the next input line without its
-  // line end ("\n", or "\r\n"). Returns false when input ended before
-  // anything was typed.
+  // line end ("\n", or "\r\n"). Returns false, after ending the prompt's
+  // line, when input ended before anything was typed.
   bool ask(std::string_view prompt_utf8, std::string& answer);
   // Pushes everything written so far to the terminal or pipe.
   void flush();

@@ -145,11 +145,7 @@ int run() {
   con.line();
 
   std::string instr;
-  if (!con.ask("Показать инструкции? Д/н, Y/n :", instr)) {
-    con.line();
-    con.flush();
-    return 1;
-  }
+  if (!con.ask("Показать инструкции? Д/н, Y/n :", instr)) return 1;
   if (wants_instructions(con, instr)) instructions(con);
 
   const double duration = 0.05;
@@ -166,11 +162,7 @@ int run() {
   con.line();
 
   std::string inputfile;
-  if (!con.ask("Введите имя текстового файла для дизассемблирования: ", inputfile)) {
-    con.line();
-    con.flush();
-    return 1;
-  }
+  if (!con.ask("Введите имя текстового файла для дизассемблирования: ", inputfile)) return 1;
   struct stat src {};
   if (!exists(inputfile, src)) {
     con.line("Файл с таким именем в текущем каталоге не найден. Начните с начала.");
