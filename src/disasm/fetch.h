@@ -41,7 +41,6 @@ class Mnemonic {
     if (size_ < kCapacity) buf_[size_++] = ch;
     return *this;
   }
-  void clear() { size_ = 0; }
   // Cuts the text back to its first `n` bytes.
   void truncate(std::size_t n) {
     if (n < size_) size_ = n;
