@@ -1,3 +1,8 @@
 #include "console/run.h"
+#include "console/usage.h"
 
-int main() { return irga5::console::run(); }
+// Without arguments: the dialogue. Arguments are only --help and --version.
+int main(int argc, char** argv) {
+  if (argc > 1) return irga5::console::command_line(argc, argv);
+  return irga5::console::run();
+}

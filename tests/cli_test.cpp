@@ -1,0 +1,208 @@
+// The command line: no argument starts the dialogue, --help and --version
+// answer and exit, anything else is refused before anything is read or
+// written. Run through the built binary, as a user runs it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/doc_pages.h"
+#include "run_harness.h"
+#include "text/codec.h"
+
+namespace irga5::testing {
+namespace {
+
+const std::string kRefusal = "irga5dis: аргументы не принимаются; см. irga5dis --help\n";
+const std::string kVersion =
+    "irga5dis 3.2.2\n"
+    "Copyright (C) 2026 The irga5dis developers\n"
+    "Лицензия MIT: программу можно использовать, изменять и распространять\n"
+    "свободно; она поставляется без каких-либо гарантий.\n";
+const std::string kHelpStart = "Использование: irga5dis\n";
+const std::string kHelpEnd = "\nСправочная страница: man irga5dis\n";
+const std::string kDocLine = "Документация (simulator.md, formats.md, disassembler.md): ";
+
+// A single-quoted shell word.
+std::string quote(const std::string& word) {
+  std::string q = "'";
+  for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string words(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args) s += " " + quote(a);
+  return s;
+}
+
+// Runs irga5dis with `args` in a directory holding prog.txt, with answers
+// on standard input that would take a dialogue all the way to a listing.
+// `redirect` is applied to the program itself (e.g. ">/dev/full").
+RunResult run_with(const Scratch& s, const std::vector<std::string>& args, const std::string& locale = "C.UTF-8",
+                   const std::string& redirect = "") {
+  const std::string cmd = "exec \"$IRGA5_BIN\"" + words(args) + " " + redirect;
+  return s.run("д\nprog.txt\n", locale, "", "/usr/bin:/bin", "exec /bin/sh -c " + quote(cmd));
+}
+
+// Whether a directory holds the three pages the program points at.
+bool holds_pages(const fs::path& dir) {
+  for (const char* page : {"simulator.md", "formats.md", "disassembler.md"})
+    if (!fs::is_regular_file(dir / page)) return false;
+  return true;
+}
+
+TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutADialogue) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-"},          {"--"},        {"prog.txt"},  {"--helpx"},          {"--hel"},
+      {"-h"},         {"-V"},        {"--HELP"},    {"help"},             {""},
+      {"--help", ""}, {"--version", "prog.txt"},    {"prog.txt", "--help"}, {"--", "--help"},
+  };
+  for (const auto& args : cases) {
+    Scratch s;
+    s.put("prog.txt", kProg);
+    const RunResult r = run_with(s, args);
+    const std::string label = "arguments:" + words(args);
+    EXPECT_EQ(r.status, 2) << label;
+    EXPECT_EQ(r.err, kRefusal) << label;
+    EXPECT_EQ(r.out, "") << label;
+    EXPECT_EQ(s.names(), std::vector<std::string>{"prog.txt"}) << label;
+    EXPECT_EQ(s.get("prog.txt"), kProg) << label;
+  }
+}
+
+TEST(CommandLine, HelpAndVersionAnswerAndExit) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help;  // else the version
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, true},
+      {{"--version"}, false},
+      {{"--help", "--version"}, true},  // the first one wins
+      {{"--version", "--help"}, false},
+      {{"--version", "--version"}, false},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    s.put("prog.txt", kProg);
+    const RunResult r = run_with(s, c.args);
+    const std::string label = "arguments:" + words(c.args);
+    EXPECT_EQ(r.status, 0) << label;
+    EXPECT_EQ(r.err, "") << label;
+    EXPECT_EQ(s.names(), std::vector<std::string>{"prog.txt"}) << label;
+    if (!c.help) {
+      EXPECT_EQ(r.out, kVersion) << label;
+      continue;
+    }
+    EXPECT_TRUE(r.out.starts_with(kHelpStart)) << label << "\n" << r.out;
+    EXPECT_TRUE(r.out.ends_with(kHelpEnd)) << label << "\n" << r.out;
+    for (const char* words : {"два вопроса", "ИМЯ.diz", "tmpfile", "--help", "--version"})
+      EXPECT_NE(r.out.find(words), std::string::npos) << label << ": no «" << words << "»";
+    // The documentation line names a directory that holds the pages.
+    const std::size_t at = r.out.find(kDocLine);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::size_t from = at + kDocLine.size();
+    const fs::path dir = r.out.substr(from, r.out.find('\n', from) - from);
+    EXPECT_TRUE(dir.is_absolute()) << dir;
+    EXPECT_TRUE(holds_pages(dir)) << dir;
+  }
+}
+
+// Standard output that cannot be written is an error, reported in the
+// dialogue's words with the system's reason.
+TEST(CommandLine, FailedOutputIsReported) {
+  struct Case {
+    const char* arg;
+    const char* redirect;
+    const char* reason;  // strerror under C.UTF-8
+  };
+  const Case cases[] = {
+      {"--help", ">/dev/full", "No space left on device"},
+      {"--version", ">/dev/full", "No space left on device"},
+      {"--help", ">&-", "Bad file descriptor"},
+      {"--version", ">&-", "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    s.put("prog.txt", kProg);
+    const RunResult r = run_with(s, {c.arg}, "C.UTF-8", c.redirect);
+    const std::string label = std::string(c.arg) + " " + c.redirect;
+    EXPECT_EQ(r.status, 1) << label;
+    EXPECT_EQ(r.err, std::string("irga5dis: не удалось записать стандартный вывод: ") + c.reason + "\n") << label;
+    EXPECT_EQ(s.names(), std::vector<std::string>{"prog.txt"}) << label;
+  }
+}
+
+// Makes the KOI8-R locale when the machine lacks it; false when it cannot.
+bool have_koi8r_locale() {
+  if (std::system("locale -a 2>/dev/null | grep -qix 'ru_RU.koi8r'") == 0) return true;
+  return std::system("localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R >/dev/null 2>&1") == 0;
+}
+
+// In an 8-bit locale every text goes out in its encoding, and every
+// character of it has a code there (no "?" in place of a missing one).
+TEST(CommandLine, TextsFollowTheLocaleEncoding) {
+  if (!have_koi8r_locale()) GTEST_SKIP() << "the ru_RU.KOI8-R locale cannot be made on this machine";
+  std::string error;
+  const std::unique_ptr<text::Codec> koi8r = text::Codec::open("KOI8-R", &error);
+  ASSERT_TRUE(koi8r) << error;
+
+  Scratch s;
+  s.put("prog.txt", kProg);
+  const RunResult refused = run_with(s, {"prog.txt"}, "ru_RU.KOI8-R");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, koi8r->encode(kRefusal));
+
+  const RunResult version = run_with(s, {"--version"}, "ru_RU.KOI8-R");
+  EXPECT_EQ(version.out, koi8r->encode(kVersion));
+
+  const RunResult help = run_with(s, {"--help"}, "ru_RU.KOI8-R");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with(koi8r->encode(kHelpStart)));
+  EXPECT_TRUE(help.out.ends_with(koi8r->encode(kHelpEnd)));
+  const std::string doc_line = koi8r->encode(kDocLine);
+  const std::size_t at = help.out.find(doc_line);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(help.out.substr(0, at).find('?'), std::string::npos) << "a character KOI8-R lacks";
+
+  const RunResult full = run_with(s, {"--help"}, "ru_RU.KOI8-R", ">/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_TRUE(full.err.starts_with(koi8r->encode("irga5dis: не удалось записать стандартный вывод: "))) << full.err;
+  EXPECT_EQ(s.names(), std::vector<std::string>{"prog.txt"});
+}
+
+// Where the pages are looked for: beside the binary as installed under any
+// prefix, then the configured directory, then the source tree.
+TEST(DocPages, FoundBesideTheInstalledBinary) {
+  Scratch s;
+  const fs::path prefix = s.root() / "prefix";
+  const fs::path docs = prefix / "share/doc/irga5dis";
+  fs::create_directories(docs);
+  fs::create_directories(prefix / "bin");
+  const std::string exe = (prefix / "bin/irga5dis").string();
+  for (const char* page : {"simulator.md", "formats.md", "disassembler.md"}) write_file(docs / page, "#\n");
+  EXPECT_EQ(console::doc_pages_dir_for(exe), docs.string());
+
+  // A page missing there: one of the other places, which hold all three.
+  fs::remove(docs / "formats.md");
+  for (const std::string& elsewhere : {console::doc_pages_dir_for(exe), console::doc_pages_dir_for("")}) {
+    EXPECT_NE(elsewhere, docs.string());
+    EXPECT_TRUE(holds_pages(elsewhere)) << elsewhere;
+  }
+}
+
+TEST(DocPages, AddressesArePlainAsciiWithoutSpaces) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/usr/share/doc/irga5dis", "file:///usr/share/doc/irga5dis/"},
+      {"/opt/x-1.2_a~b/docs/", "file:///opt/x-1.2_a~b/docs/"},
+      {"/home/a b/Д/%#?", "file:///home/a%20b/%D0%94/%25%23%3F/"},
+  };
+  for (const auto& [dir, url] : cases) EXPECT_EQ(console::file_url(dir), url) << dir;
+}
+
+}  // namespace
+}  // namespace irga5::testing
