@@ -123,9 +123,22 @@ class Scratch {
   RunResult run(const std::string& input, const std::string& locale = "C.UTF-8",
                 const std::string& shell_prefix = "", const std::string& path = "/usr/bin:/bin",
                 const std::string& launcher = "exec \"$IRGA5_BIN\"") const {
-    write_file(root_ / "stdin", input);
-    const std::string cmd = shell_prefix + " " + launcher +
-                            " <\"$IRGA5_ROOT/stdin\" >\"$IRGA5_ROOT/stdout\" 2>\"$IRGA5_ROOT/stderr\"";
+    return finish(start(input, locale, shell_prefix, path, launcher, "run"));
+  }
+
+  // A run started in the background; its streams go to files named after
+  // `tag` in the root, so that several runs can go on at once.
+  struct Started {
+    pid_t pid = -1;
+    std::string tag;
+  };
+  Started start(const std::string& input, const std::string& locale = "C.UTF-8",
+                const std::string& shell_prefix = "", const std::string& path = "/usr/bin:/bin",
+                const std::string& launcher = "exec \"$IRGA5_BIN\"", const std::string& tag = "run") const {
+    write_file(root_ / (tag + ".stdin"), input);
+    const std::string io = "\"$IRGA5_ROOT/" + tag;
+    const std::string cmd = shell_prefix + " " + launcher + " <" + io + ".stdin\" >" + io + ".stdout\" 2>" + io +
+                            ".stderr\"";
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(127);
@@ -142,12 +155,15 @@ class Scratch {
       execle("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr), envp);
       _exit(127);
     }
+    return {pid, tag};
+  }
+  RunResult finish(const Started& started) const {
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    waitpid(started.pid, &wstatus, 0);
     RunResult r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = read_file(root_ / "stdout");
-    r.err = read_file(root_ / "stderr");
+    r.out = read_file(root_ / (started.tag + ".stdout"));
+    r.err = read_file(root_ / (started.tag + ".stderr"));
     return r;
   }
 

@@ -128,15 +128,43 @@ TEST(Run, EmptySource) {
   EXPECT_EQ(s.get("tmpfile"), "");
 }
 
-TEST(Run, EndOfInputBeforeAnAnswer) {
-  for (const char* input : {"", "n\n"}) {
+// Answers that never come, or that cannot be an answer: the prompt's line is
+// ended, one line on standard error, status 1, no sound, nothing written.
+TEST(Run, NoUsableAnswer) {
+  const std::string kEnded = "irga5dis: ввод закончился раньше ответа\n";
+  const std::string kTooLong = "irga5dis: ответ длиннее 65536 байт\n";
+  struct Case {
+    std::string input;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"", kEnded},
+      {"n\n", kEnded},
+      {std::string(65537, 'y') + "\n", kTooLong},
+      {"n\n" + std::string(65537, 'a') + "\nprog.txt\n", kTooLong},
+      {"n\n" + std::string(65537, 'a'), kTooLong},  // cut off by the end of input
+      {"n\n" + std::string(10'000'000, 'a'), kTooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("input of " + std::to_string(c.input.size()) + " bytes");
     Scratch s;
     s.put("prog.txt", kProg);
-    const RunResult r = s.run(input);
-    EXPECT_EQ(r.status, 1) << "input «" << input << "»";
-    EXPECT_TRUE(r.out.ends_with(":\n") || r.out.ends_with(": \n")) << r.out;
+    const RunResult r = s.run(c.input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(r.out.ends_with(":\n") || r.out.ends_with(": \n")) << r.out.substr(r.out.size() - 80);
     EXPECT_EQ(r.out.find("<<"), std::string::npos) << "no sound";
     EXPECT_EQ(s.names(), std::vector<std::string>{"prog.txt"});
+  }
+}
+
+// The longest answer taken is 65536 bytes, its "\r\n" not counted.
+TEST(Run, AnswersUpToTheLimitAreTaken) {
+  for (const std::string end : {"\n", "\r\n"}) {
+    Scratch s;
+    const RunResult r = s.run("n\n" + std::string(65536, 'a') + end);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(kNotFound), std::string::npos);
   }
 }
 

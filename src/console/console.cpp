@@ -1,10 +1,64 @@
 #include "console/console.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace irga5::console {
+namespace {
+
+// Output is collected up to this size before it is written.
+constexpr std::size_t kOutputBlock = 1 << 16;
+
+int write_all(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+// Reads one byte. Returns 1, 0 at the end of input, or -1 with errno set.
+int read_byte(char& c) {
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n >= 0 || errno != EINTR) return static_cast<int>(n);
+  }
+}
+
+}  // namespace
+
+bool guard_standard_descriptors() {
+  bool output_closed = false;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor: this very one.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+    if (fd == STDOUT_FILENO) output_closed = true;
+  }
+  return output_closed;
+}
+
+Console::Console(const text::Codec& codec, bool output_closed)
+    : codec_(codec), output_err_(output_closed ? EBADF : 0) {
+  out_.reserve(kOutputBlock);
+}
+
+Console::~Console() { flush(); }
 
 void Console::text(std::string_view utf8) {
   if (codec_.utf8()) {
@@ -17,47 +71,89 @@ void Console::text(std::string_view utf8) {
 }
 
 void Console::raw(std::string_view bytes) {
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  out_.append(bytes);
+  if (out_.size() >= kOutputBlock) flush();
 }
 
 void Console::flush() {
-  std::fflush(stdout);
-  std::fflush(stderr);
+  // After a failure nothing more is written: the first reason is reported.
+  if (output_err_ == 0 && !out_.empty()) output_err_ = write_all(STDOUT_FILENO, out_);
+  out_.clear();
 }
 
-bool Console::ask(std::string_view prompt_utf8, std::string& answer) {
+Console::Answer Console::ask(std::string_view prompt_utf8, std::string& answer) {
   text(prompt_utf8);
   flush();
   answer.clear();
-  char* line = nullptr;
-  std::size_t cap = 0;
-  const ssize_t n = getline(&line, &cap, stdin);
-  if (n > 0) answer.assign(line, static_cast<std::size_t>(n));
-  std::free(line);
-  if (n <= 0) {
-    // Input ended before anything was typed: close the prompt's line.
-    raw("\n");
+  // Byte by byte: a larger read could take in what follows the answer, and
+  // that may be the source itself.
+  Answer outcome = Answer::given;
+  for (;;) {
+    char c;
+    const int n = read_byte(c);
+    if (n < 0) {
+      input_err_ = errno;
+      outcome = Answer::failed;
+      break;
+    }
+    if (n == 0) {
+      if (answer.empty()) outcome = Answer::ended;
+      if (answer.size() > kAnswerLimit) outcome = Answer::too_long;
+      break;
+    }
+    if (c == '\n') {
+      if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+      break;
+    }
+    answer.push_back(c);
+    // One byte more is held while it may be the "\r" of a "\r\n".
+    if (answer.size() > kAnswerLimit && (answer.size() > kAnswerLimit + 1 || c != '\r')) {
+      outcome = Answer::too_long;
+      break;
+    }
+  }
+  if (outcome != Answer::given) {
+    answer.clear();
+    raw("\n");  // the prompt's line ends where the answer would have
     flush();
-    return false;
   }
-  if (!answer.empty() && answer.back() == '\n') {
-    answer.pop_back();
-    if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-  }
-  return true;
+  return outcome;
 }
 
-void Console::error(std::string_view what_utf8, std::string_view name, int err) {
-  std::fflush(stdout);
+void Console::error(std::string_view what_utf8, std::string_view file, int err) {
+  flush();
   std::string msg = codec_.encode("irga5dis: ");
   codec_.encode(what_utf8, msg);
-  codec_.encode(" «", msg);
-  msg += name;
-  codec_.encode("»: ", msg);
-  msg += std::strerror(err);  // already in the locale's encoding
+  if (!file.empty()) {
+    // Guillemets where the locale's encoding has them, plain quotes where not.
+    std::u32string back;
+    const bool guillemets = codec_.decode(codec_.encode("«»"), back) && back == U"«»";
+    codec_.encode(guillemets ? " «" : " \"", msg);
+    msg += file;  // the bytes as typed
+    codec_.encode(guillemets ? "»" : "\"", msg);
+  }
+  if (err != 0) {
+    msg += ": ";
+    msg += std::strerror(err);  // already in the locale's encoding
+  }
   msg += '\n';
-  std::fwrite(msg.data(), 1, msg.size(), stderr);
-  std::fflush(stderr);
+  (void)write_all(STDERR_FILENO, msg);  // nowhere left to report a failure of this
+}
+
+void Console::report(const IoFailure& f) {
+  using Step = IoFailure::Step;
+  std::string_view what;
+  switch (f.step) {
+    case Step::none: return;
+    case Step::read_directory: what = "не удалось прочитать текущий каталог"; break;
+    case Step::read_input: what = "не удалось прочитать стандартный ввод"; break;
+    case Step::write_output: what = "не удалось записать стандартный вывод"; break;
+    case Step::read_source: what = "не удалось прочитать исходный файл"; break;
+    case Step::write_tmpfile: what = "не удалось записать промежуточный файл"; break;
+    case Step::read_tmpfile: what = "не удалось прочитать промежуточный файл"; break;
+    case Step::write_listing: what = "не удалось записать файл листинга"; break;
+  }
+  error(what, f.file, f.err);
 }
 
 }  // namespace irga5::console

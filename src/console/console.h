@@ -1,17 +1,33 @@
 #pragma once
-// The console: the program's texts (UTF-8 inside) go out in the locale's
-// encoding; the user's answers come in as the bytes typed.
+// The console: the program's texts (UTF-8 inside) go out on standard output
+// in the locale's encoding; the user's answers come in from standard input
+// as the bytes typed, one line at a time and not one byte further, so that
+// whatever follows the answers (a source named /dev/stdin) stays unread.
 
 #include <string>
 #include <string_view>
 
+#include "source/failure.h"
 #include "text/codec.h"
 
 namespace irga5::console {
 
+// The longest answer taken, in bytes, without its line end.
+inline constexpr std::size_t kAnswerLimit = 65536;
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens lands on one of them. Returns true when
+// standard output was among them.
+bool guard_standard_descriptors();
+
 class Console {
  public:
-  explicit Console(const text::Codec& codec) : codec_(codec) {}
+  // `output_closed`: standard output was closed at start; the run goes on,
+  // and ends by reporting it.
+  explicit Console(const text::Codec& codec, bool output_closed = false);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // Writes program text, converted to the locale's encoding.
   void text(std::string_view utf8);
@@ -22,21 +38,38 @@ class Console {
     text(utf8);
     raw("\n");
   }
-  // Writes a prompt and reads the answer: the next input line without its
-  // line end ("\n", or "\r\n"). Returns false, after ending the prompt's
-  // line, when input ended before anything was typed.
-  bool ask(std::string_view prompt_utf8, std::string& answer);
   // Pushes everything written so far to the terminal or pipe.
   void flush();
 
-  // One line on standard error: "irga5dis: <what> «<name>»: <reason>".
-  void error(std::string_view what_utf8, std::string_view name, int err);
+  enum class Answer {
+    given,     // a line was read
+    ended,     // input ended before anything was typed
+    too_long,  // more than kAnswerLimit bytes before the line end
+    failed,    // reading standard input failed: input_error() tells why
+  };
+  // Writes a prompt and reads the answer: the next input line without its
+  // line end ("\n", or "\r\n"); a last line without a line end counts. On
+  // any outcome but `given` the prompt's line is ended.
+  Answer ask(std::string_view prompt_utf8, std::string& answer);
+  int input_error() const { return input_err_; }
+
+  // The first failure to write standard output, or 0.
+  int output_error() const { return output_err_; }
+
+  // One line on standard error: "irga5dis: <what>", then « <file> » when
+  // there is a file, then ": <reason>" when there is an errno.
+  void error(std::string_view what_utf8, std::string_view file = {}, int err = 0);
+  // The error line of a failed step.
+  void report(const IoFailure& failure);
 
   const text::Codec& codec() const { return codec_; }
 
  private:
   const text::Codec& codec_;
-  std::string scratch_;
+  std::string out_;      // pending output
+  std::string scratch_;  // encoded text, reused
+  int output_err_ = 0;
+  int input_err_ = 0;
 };
 
 }  // namespace irga5::console

@@ -110,4 +110,32 @@ int read_directory(const char* dir, std::vector<std::string>& raw_names) {
   }
 }
 
+DirectoryStream::~DirectoryStream() {
+  if (dir_ != nullptr) closedir(dir_);
+}
+
+int DirectoryStream::open(const char* dir) {
+  dir_ = opendir(dir);
+  return dir_ == nullptr ? errno : 0;
+}
+
+int DirectoryStream::write_line(const text::Codec& codec, const std::function<void(std::string_view)>& put) {
+  put("[");
+  bool first = true;
+  std::string piece;
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(dir_);
+    if (e == nullptr) break;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    piece = first ? "" : ", ";
+    first = false;
+    piece += quote_name(codec.decode_escaped(e->d_name));
+    put(piece);
+  }
+  if (errno != 0) return errno;
+  put("]");
+  return 0;
+}
+
 }  // namespace irga5::console

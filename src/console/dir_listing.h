@@ -2,6 +2,9 @@
 // The directory listing line: every entry of the current directory, quoted
 // and escaped so that any name, however odd, shows on one line.
 
+#include <dirent.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +27,25 @@ std::string directory_line(const std::vector<std::string>& raw_names, const text
 // Reads the entries of `dir` (without "." and "..") in the order the file
 // system returns them. Returns 0, or the errno of the failure.
 int read_directory(const char* dir, std::vector<std::string>& raw_names);
+
+// The directory line of a directory of any size, made a name at a time, so
+// that memory does not grow with the number of entries.
+class DirectoryStream {
+ public:
+  DirectoryStream() = default;
+  ~DirectoryStream();
+  DirectoryStream(const DirectoryStream&) = delete;
+  DirectoryStream& operator=(const DirectoryStream&) = delete;
+
+  // Opens `dir`. Returns 0 or an errno.
+  int open(const char* dir);
+  // Hands the directory line to `put` in pieces of UTF-8, "[" first and "]"
+  // last. Returns 0, or the errno of a failed read, after which the line is
+  // cut short.
+  int write_line(const text::Codec& codec, const std::function<void(std::string_view)>& put);
+
+ private:
+  DIR* dir_ = nullptr;
+};
 
 }  // namespace irga5::console

@@ -96,17 +96,16 @@ std::string header_date() {
   return buf;
 }
 
-ListingFailure write_listing(const std::string& tmpfile, const std::string& listing,
-                             std::string_view inputfile, std::string_view date, const text::Codec& codec) {
-  source::Reader in;
-  if (int err = in.open(tmpfile.c_str())) return {true, err};
+IoFailure write_listing(source::Reader& digits, const std::string& listing, std::string_view inputfile,
+                        std::string_view date, const text::Codec& codec) {
+  using Step = IoFailure::Step;
   source::OutputFile file;
-  if (int err = file.open(listing)) return {false, err};
+  if (int err = file.open(listing)) return {Step::write_listing, listing, err};
   ListingOut out(file, codec);
 
   // Header: the words, two spaces, the name as typed, four spaces, the date.
   out.text() = "Дизассемблирование файла  ";
-  if (int err = out.raw(inputfile)) return {false, err};
+  if (int err = out.raw(inputfile)) return {Step::write_listing, listing, err};
   out.text() += "    ";
   out.text() += date;
   out.text() += "\n\n";
@@ -116,59 +115,81 @@ ListingFailure write_listing(const std::string& tmpfile, const std::string& list
   std::string window;  // digits from the read position on
   for (;;) {
     std::string_view chunk;
-    if (int err = in.next(chunk)) return {true, err};
+    if (int err = digits.next(chunk)) return {Step::read_tmpfile, source::kTmpfile, err};
     const bool at_end = chunk.empty();
     sum.push(chunk);
     window.append(chunk);
     const std::size_t used = disasm::decode_some(window, at_end, counters, out.text());
     window.erase(0, used);
-    if (int err = out.flush()) return {false, err};
+    if (int err = out.flush()) return {Step::write_listing, listing, err};
     if (at_end) break;
   }
   sum.append_lines(out.text());
-  if (int err = out.flush()) return {false, err};
-  if (int err = file.commit()) return {false, err};
+  if (int err = out.flush()) return {Step::write_listing, listing, err};
+  if (int err = file.commit()) return {Step::write_listing, listing, err};
   return {};
 }
 
-int run() {
-  source::install_cleanup_handlers();
-  // A file size limit makes writes fail with EFBIG instead of killing the
-  // process halfway through a file.
-  signal(SIGXFSZ, SIG_IGN);
+namespace {
 
-  const text::Codec& codec = text::locale_codec();
-  Console con(codec);
+// Asks a question. Returns false, with the reason on standard error, when
+// no answer came.
+bool ask(Console& con, std::string_view prompt, std::string& answer) {
+  switch (con.ask(prompt, answer)) {
+    case Console::Answer::given:
+      return true;
+    case Console::Answer::ended:
+      con.error("ввод закончился раньше ответа");
+      return false;
+    case Console::Answer::too_long:
+      con.error("ответ длиннее " + std::to_string(kAnswerLimit) + " байт");
+      return false;
+    case Console::Answer::failed:
+      con.report({IoFailure::Step::read_input, {}, con.input_error()});
+      return false;
+  }
+  return false;
+}
+
+// The dialogue and the run itself. Returns the exit status.
+int dialogue(Console& con) {
+  using Step = IoFailure::Step;
+  const text::Codec& codec = con.codec();
 
   con.line();
   con.line(std::string(19, ' ') + std::string(kBanner));
   con.line();
 
   std::string instr;
-  if (!con.ask("Показать инструкции? Д/н, Y/n :", instr)) return 1;
+  if (!ask(con, "Показать инструкции? Д/н, Y/n :", instr)) return 1;
   if (wants_instructions(con, instr)) instructions(con);
 
   const double duration = 0.05;
   const int freq = 400;
 
-  std::vector<std::string> names;
-  if (int err = read_directory(".", names)) {
-    con.error("не удалось прочитать текущий каталог", ".", err);
+  DirectoryStream dir;
+  if (int err = dir.open(".")) {
+    con.report({Step::read_directory, ".", err});
     return 1;
   }
   con.line();
   con.line("Список файлов текущего каталога: ");
-  con.line(directory_line(names, codec));
+  const int dir_err = dir.write_line(codec, [&con](std::string_view piece) { con.text(piece); });
+  con.line();
+  if (dir_err != 0) {
+    con.report({Step::read_directory, ".", dir_err});
+    return 1;
+  }
   con.line();
 
   std::string inputfile;
-  if (!con.ask("Введите имя текстового файла для дизассемблирования: ", inputfile)) return 1;
+  if (!ask(con, "Введите имя текстового файла для дизассемблирования: ", inputfile)) return 1;
   struct stat src {};
   if (!exists(inputfile, src)) {
     con.line("Файл с таким именем в текущем каталоге не найден. Начните с начала.");
     con.line();
-    failure_tone(duration, freq);
     con.flush();
+    failure_tone(duration, freq);
     return 0;
   }
 
@@ -178,8 +199,8 @@ int run() {
     // Writing the listing would destroy the source it is made from.
     con.line("Файл листинга совпадает с исходным файлом. Переименуйте исходный файл.");
     con.line();
-    failure_tone(duration, freq);
     con.flush();
+    failure_tone(duration, freq);
     return 1;
   }
 
@@ -189,30 +210,45 @@ int run() {
   con.line();
   con.flush();
 
-  if (source::Failure f = source::prepare_source(inputfile, codec)) {
-    if (f.what == source::Failure::What::read_source)
-      con.error("не удалось прочитать исходный файл", inputfile, f.err);
-    else
-      con.error("не удалось записать промежуточный файл", source::kTmpfile, f.err);
+  source::Reader digits;
+  if (IoFailure f = source::prepare_source(inputfile, codec, digits)) {
+    con.report(f);
+    return 1;
+  }
+  if (IoFailure f = write_listing(digits, listing, inputfile, header_date(), codec)) {
+    con.report(f);
     return 1;
   }
 
-  if (ListingFailure f = write_listing(source::kTmpfile, listing, inputfile, header_date(), codec); f.err) {
-    if (f.reading_tmpfile)
-      con.error("не удалось прочитать промежуточный файл", source::kTmpfile, f.err);
-    else
-      con.error("не удалось записать файл листинга", listing, f.err);
-    return 1;
-  }
-
+  con.flush();
   success_signal();
   con.line("Операция завершена успешно.");
   con.text("Листинг находится в текущем каталоге в файле  ");
   con.raw(listing);
   con.line();
   con.line();
-  con.flush();
   return 0;
+}
+
+}  // namespace
+
+int run() {
+  // Before any file is opened: none may land on a standard descriptor.
+  const bool output_closed = guard_standard_descriptors();
+  source::install_cleanup_handlers();
+  // A file size limit makes writes fail with EFBIG instead of killing the
+  // process halfway through a file.
+  signal(SIGXFSZ, SIG_IGN);
+
+  Console con(text::locale_codec(), output_closed);
+  const int status = dialogue(con);
+  con.flush();
+  if (const int err = con.output_error()) {
+    // The run's files are in place; only the console went nowhere.
+    con.report({IoFailure::Step::write_output, {}, err});
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace irga5::console

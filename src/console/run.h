@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "source/failure.h"
+#include "source/prepare.h"
 #include "text/codec.h"
 
 namespace irga5::console {
@@ -20,14 +22,10 @@ std::string listing_name(std::string_view inputfile);
 // Today's local date as DD.MM.YYYY.
 std::string header_date();
 
-// Writes the listing of the digit string in "tmpfile" to `listing`: header,
-// instruction lines and checksum lines. Returns 0 or an errno; `what` tells
-// which file failed. The listing appears only when it is complete.
-struct ListingFailure {
-  bool reading_tmpfile = false;
-  int err = 0;
-};
-ListingFailure write_listing(const std::string& tmpfile, const std::string& listing,
-                             std::string_view inputfile, std::string_view date, const text::Codec& codec);
+// Writes the listing of the digits that `digits` reads to the file
+// `listing`: header, instruction lines and checksum lines. The listing
+// appears under its name only when it is complete.
+IoFailure write_listing(source::Reader& digits, const std::string& listing, std::string_view inputfile,
+                        std::string_view date, const text::Codec& codec);
 
 }  // namespace irga5::console

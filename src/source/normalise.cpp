@@ -122,25 +122,17 @@ void Normaliser::finish(DigitSink& digits) {
 }
 
 void Normaliser::hold(std::string_view bytes, DigitSink& out) {
-  if (long_ == Long::bad) return;  // the rest of a line that is no code line
+  if (long_ == Long::bad) return;  // the rest of a line that is no code line: skipped unseen
   pending_.append(bytes);
   if (pending_.size() <= hold_limit_) return;
-  // Plain ASCII can be judged a piece at a time; anything else is held to
-  // the end of its line, where the encoding decides.
-  if (held_other_ || !codec_.ascii_compatible() || !is_ascii(pending_)) {
-    held_other_ = true;
-    return;
+  // Too long to hold: judged a piece at a time from here on.
+  if (long_ == Long::none) {
+    long_ = Long::lead;
+    long_first_ = first_line_;
+    first_line_ = false;
   }
-  const auto& space = ascii_space();
-  first_line_ = false;
-  if (long_ == Long::none) long_ = Long::lead;
   std::string staged;
-  for (char ch : pending_) {
-    const auto b = static_cast<unsigned char>(ch);
-    step(space[b], b >= '0' && b <= '9' ? b - '0' : -1, staged);
-    if (long_ == Long::bad) break;
-  }
-  pending_.clear();
+  judge_held(false, staged);
   if (long_ == Long::bad) {
     out.retract(handed_on_);
     handed_on_ = 0;
@@ -148,6 +140,36 @@ void Normaliser::hold(std::string_view bytes, DigitSink& out) {
   }
   out.append(staged);
   handed_on_ += staged.size();
+}
+
+void Normaliser::judge_held(bool last, std::string& staged) {
+  // Plain ASCII needs no decoder; once anything else has come, the rest of
+  // the line goes through one, which completes a character cut between two
+  // pieces.
+  if (!decoding_ && codec_.ascii_compatible() && is_ascii(pending_)) {
+    const auto& space = ascii_space();
+    for (char ch : pending_) {
+      const auto b = static_cast<unsigned char>(ch);
+      step(space[b], b >= '0' && b <= '9' ? b - '0' : -1, staged);
+      if (long_ == Long::bad) break;
+    }
+  } else {
+    decoding_ = true;
+    if (!decoder_.decode(pending_, last, scratch_)) {
+      long_ = Long::bad;  // not valid in the encoding: not a code line
+    } else {
+      for (char32_t c : scratch_) {
+        if (long_first_ && long_ == Long::lead && c == kByteOrderMark) {
+          long_first_ = false;  // the mark at the very start of the source
+          continue;
+        }
+        long_first_ = false;
+        step(text::is_space(c), text::digit_value(c), staged);
+        if (long_ == Long::bad) break;
+      }
+    }
+  }
+  pending_.clear();  // keeps its capacity for the next piece
 }
 
 void Normaliser::step(bool space, int digit, std::string& staged) {
@@ -176,25 +198,13 @@ void Normaliser::end_line(std::string_view rest, DigitSink& out) {
     pending_.append(rest);
     line(pending_, out);
     pending_.clear();  // keeps its capacity for the next long line
-    held_other_ = false;
     return;
   }
-  // A long line: judge what is left of it the same way, decoded first when
-  // it is not plain ASCII.
+  // A long line: what is left of it is judged the same way.
   if (long_ != Long::bad) {
     pending_.append(rest);
     std::string staged;
-    if (codec_.ascii_compatible() && is_ascii(pending_)) {
-      const auto& space = ascii_space();
-      for (char ch : pending_) {
-        const auto b = static_cast<unsigned char>(ch);
-        step(space[b], b >= '0' && b <= '9' ? b - '0' : -1, staged);
-      }
-    } else if (!codec_.decode(pending_, scratch_)) {
-      long_ = Long::bad;
-    } else {
-      for (char32_t c : scratch_) step(text::is_space(c), text::digit_value(c), staged);
-    }
+    judge_held(true, staged);
     if (long_ == Long::bad) {
       out.retract(handed_on_);
     } else if (digits_seen_ > 0 && digits_seen_ < kGroupWidth) {
@@ -206,7 +216,9 @@ void Normaliser::end_line(std::string_view rest, DigitSink& out) {
     }
   }
   pending_.clear();
-  held_other_ = false;
+  decoder_.reset();
+  decoding_ = false;
+  long_first_ = false;
   long_ = Long::none;
   digits_seen_ = 0;
   handed_on_ = 0;

@@ -73,6 +73,9 @@ class Normaliser {
   void line(std::string_view bytes, DigitSink& out);
   void end_line(std::string_view rest, DigitSink& out);
   void hold(std::string_view bytes, DigitSink& out);
+  // Judges the bytes of a long line held so far; `last` when the line ends
+  // with them.
+  void judge_held(bool last, std::string& staged);
   // One character of a long line: `digit` is its value or -1.
   void step(bool space, int digit, std::string& staged);
 
@@ -82,7 +85,9 @@ class Normaliser {
   bool after_cr_ = false;     // the last byte seen was "\r": a "\n" now belongs to it
   bool first_line_ = true;    // a byte-order mark is skipped only at the very start
   std::u32string scratch_;    // decoded line, reused
-  bool held_other_ = false;   // pending_ holds more than plain ASCII
+  text::StreamDecoder decoder_{codec_};  // a long line beyond plain ASCII, a piece at a time
+  bool decoding_ = false;     // the long line is going through decoder_
+  bool long_first_ = false;   // the long line is the first of the source: it may begin with a BOM
   Long long_ = Long::none;
   char first_digits_[3] = {}; // a long line's first digits, held until it has four
   std::uint64_t digits_seen_ = 0;

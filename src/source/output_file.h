@@ -1,8 +1,12 @@
 #pragma once
-// A file that appears under its name only when it is complete: it is written
-// under a temporary name in the same directory and renamed over the final
-// name at commit(). Until then an earlier file of that name stays untouched,
-// and a run that fails or is interrupted leaves no partial file behind.
+// A file that appears under its name only when it is complete. It is written
+// as an unnamed file (O_TMPFILE) in the directory of the final name, linked in
+// under a hidden name once complete and renamed over the final name at
+// commit(). Until then an earlier file of that name stays untouched, and a
+// run that fails or is killed at any moment leaves nothing behind: the
+// kernel frees an unnamed file with its last descriptor. Where the file
+// system has no unnamed files, a hidden named file takes its place and is
+// removed on failure and on the fatal signals of install_cleanup_handlers().
 
 #include <cstdint>
 #include <string>
@@ -13,36 +17,44 @@ namespace irga5::source {
 class OutputFile {
  public:
   OutputFile() = default;
-  ~OutputFile();  // removes the temporary file unless committed
+  ~OutputFile();  // drops the file unless committed
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the temporary file beside `final_path`. Returns 0 or an errno.
+  // Creates the file in the directory of `final_path`. A new file gets
+  // 0666 & ~umask; a file that replaces an earlier one gets the earlier
+  // one's permission bits, without setuid, setgid and sticky. Returns 0 or
+  // an errno.
   int open(const std::string& final_path);
   // Appends bytes; they are written in large blocks. Returns 0 or an errno.
   int write(std::string_view bytes);
   // Takes back the last `count` bytes written. Returns 0 or an errno.
   int retract(std::uint64_t count);
-  // Writes what is left, closes and renames over the final name. Returns 0 or
-  // an errno; on failure the temporary file is removed.
-  int commit();
-  // Removes the temporary file.
+  // Writes what is left and puts the file under its final name; a symbolic
+  // link of that name is replaced, not followed. With `reread`, stores a
+  // descriptor open for reading on the committed file at offset 0 there (the
+  // caller closes it): the file as written, whatever happens to the name
+  // afterwards. Returns 0 or an errno; on failure nothing is left behind.
+  int commit(int* reread = nullptr);
+  // Drops the file.
   void discard();
 
  private:
   int flush();
+  int link_in(int fd);
 
   std::string final_;
-  std::string temp_;
+  std::string dir_;     // directory of the final name, with its "/" ("" for the current one)
+  std::string named_;   // the hidden name, while one exists
+  bool unnamed_ = false;
   std::string buf_;
   std::uint64_t flushed_ = 0;  // bytes handed to the file so far
   int fd_ = -1;
-  int slot_ = -1;  // index in the list of files to remove on a fatal signal
+  int slot_ = -1;  // index in the list of names to remove on a fatal signal
 };
 
-// Removes the temporary files of every open OutputFile when the process is
-// ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, then ends it by that
-// signal.
+// Removes the hidden names of every OutputFile when the process is ended by
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, then ends it by that signal.
 void install_cleanup_handlers();
 
 }  // namespace irga5::source

@@ -25,6 +25,12 @@ int Reader::open(const char* path) {
   return 0;
 }
 
+void Reader::adopt(int fd) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+  buf_.resize(1 << 16);
+}
+
 int Reader::next(std::string_view& chunk) {
   for (;;) {
     const ssize_t n = read(fd_, buf_.data(), buf_.size());
@@ -59,24 +65,27 @@ class TmpfileSink final : public DigitSink {
 
 }  // namespace
 
-Failure prepare_source(const std::string& inputfile, const text::Codec& codec) {
+IoFailure prepare_source(const std::string& inputfile, const text::Codec& codec, Reader& digits_back) {
+  using Step = IoFailure::Step;
   Reader in;
-  if (int err = in.open(inputfile.c_str())) return {Failure::What::read_source, err};
+  if (int err = in.open(inputfile.c_str())) return {Step::read_source, inputfile, err};
   OutputFile tmp;
-  if (int err = tmp.open(kTmpfile)) return {Failure::What::write_tmpfile, err};
+  if (int err = tmp.open(kTmpfile)) return {Step::write_tmpfile, kTmpfile, err};
 
   Normaliser normaliser(codec);
   TmpfileSink digits(tmp);
   for (;;) {
     std::string_view chunk;
-    if (int err = in.next(chunk)) return {Failure::What::read_source, err};
+    if (int err = in.next(chunk)) return {Step::read_source, inputfile, err};
     if (chunk.empty()) break;
     normaliser.push(chunk, digits);
-    if (digits.error() != 0) return {Failure::What::write_tmpfile, digits.error()};
+    if (digits.error() != 0) return {Step::write_tmpfile, kTmpfile, digits.error()};
   }
   normaliser.finish(digits);
-  if (digits.error() != 0) return {Failure::What::write_tmpfile, digits.error()};
-  if (int err = tmp.commit()) return {Failure::What::write_tmpfile, err};
+  if (digits.error() != 0) return {Step::write_tmpfile, kTmpfile, digits.error()};
+  int fd = -1;
+  if (int err = tmp.commit(&fd)) return {Step::write_tmpfile, kTmpfile, err};
+  digits_back.adopt(fd);
   return {};
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // Source preparation: reads the simulator's text file and writes its digits
 // to "tmpfile" in the current directory; the digit string is then streamed
-// back from "tmpfile".
+// back from the very file this run wrote, through its own descriptor, never
+// through the name that another run in the same directory may have taken
+// over meanwhile.
 
 #include <string>
 #include <string_view>
 
+#include "source/failure.h"
 #include "text/codec.h"
 
 namespace irga5::source {
@@ -23,6 +26,8 @@ class Reader {
   // Opens `path`. A FIFO without a writer reads as empty instead of blocking.
   // Returns 0 or an errno.
   int open(const char* path);
+  // Reads from the open descriptor `fd`, which it then owns.
+  void adopt(int fd);
   // Reads the next chunk into `chunk`; an empty chunk means the end.
   // Returns 0 or an errno.
   int next(std::string_view& chunk);
@@ -32,16 +37,10 @@ class Reader {
   std::string buf_;
 };
 
-// What failed, for the one-line error message.
-struct Failure {
-  enum class What { none, read_source, write_tmpfile } what = What::none;
-  int err = 0;
-  explicit operator bool() const { return what != What::none; }
-};
-
 // Normalises the source `inputfile` into "tmpfile". "tmpfile" is replaced
 // only once the whole source has been read and all its digits written, so a
-// source that is "tmpfile" itself is read whole first.
-Failure prepare_source(const std::string& inputfile, const text::Codec& codec);
+// source that is "tmpfile" itself is read whole first. On success `digits`
+// reads the committed "tmpfile" from its start.
+IoFailure prepare_source(const std::string& inputfile, const text::Codec& codec, Reader& digits);
 
 }  // namespace irga5::source

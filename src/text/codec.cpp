@@ -275,6 +275,80 @@ void Codec::encode(std::string_view utf8, std::string& out) const {
   }
 }
 
+namespace {
+
+// The bytes at the end of `p` that begin a UTF-8 sequence but do not finish
+// it: their count, or 0.
+std::size_t incomplete_utf8_tail(const unsigned char* p, std::size_t n) {
+  for (std::size_t k = 1; k <= 3 && k <= n; ++k) {
+    const unsigned char b = p[n - k];
+    if (b < 0x80) return 0;
+    if (b >= 0xC0) {
+      const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      return len > k ? k : 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+StreamDecoder::StreamDecoder(const Codec& codec) : codec_(codec) {
+  if (codec_.utf8_) return;
+  UErrorCode status = U_ZERO_ERROR;
+  conv_ = ucnv_clone(codec_.conv_, &status);
+  if (U_FAILURE(status)) conv_ = nullptr;
+  status = U_ZERO_ERROR;
+  if (conv_ != nullptr)
+    ucnv_setToUCallBack(conv_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+}
+
+StreamDecoder::~StreamDecoder() {
+  if (conv_ != nullptr) ucnv_close(conv_);
+}
+
+void StreamDecoder::reset() {
+  carry_.clear();
+  if (conv_ != nullptr) ucnv_resetToUnicode(conv_);
+}
+
+bool StreamDecoder::decode(std::string_view bytes, bool last, std::u32string& out) {
+  out.clear();
+  if (codec_.utf8_) {
+    std::string_view text = bytes;
+    if (!carry_.empty()) {
+      joined_.assign(carry_);
+      joined_.append(bytes);
+      text = joined_;
+    }
+    const std::size_t tail =
+        last ? 0 : incomplete_utf8_tail(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    const bool ok = decode_utf8(text.substr(0, text.size() - tail), false, out);
+    carry_.assign(text.substr(text.size() - tail));
+    return ok;
+  }
+  if (conv_ == nullptr) return false;
+  const char* src = bytes.data();
+  const char* const src_end = src + bytes.size();
+  u16_.clear();
+  for (;;) {
+    const std::size_t at = u16_.size();
+    const std::size_t room = static_cast<std::size_t>(src_end - src) + 16;
+    u16_.resize(at + room);
+    UChar* target = u16_.data() + at;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(conv_, &target, u16_.data() + at + room, &src, src_end, nullptr, last, &status);
+    u16_.resize(static_cast<std::size_t>(target - u16_.data()));
+    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+    if (U_FAILURE(status)) return false;
+    break;
+  }
+  // All of `bytes` is consumed; a character cut by the end of the piece
+  // waits in the converter, so no surrogate pair is cut here.
+  utf16_to_u32(u16_.data(), static_cast<int32_t>(u16_.size()), out);
+  return true;
+}
+
 const Codec& locale_codec() {
   static const std::unique_ptr<Codec> codec = [] {
     std::setlocale(LC_ALL, "");

@@ -45,6 +45,7 @@ class Codec {
   }
 
  private:
+  friend class StreamDecoder;
   Codec() = default;
   // Converts `bytes` through conv_ into u16_: strictly, or with every
   // undecodable byte b turned into 0xDC00 + b when `escape` is set.
@@ -55,6 +56,31 @@ class Codec {
   bool ascii_compatible_ = true;
   UConverter* conv_ = nullptr;  // null when utf8_
   mutable std::u16string u16_;  // UTF-16 between bytes and code points, reused
+};
+
+// Decodes text that arrives in pieces, strictly, in constant memory: a
+// character cut by the end of one piece is completed by the next.
+class StreamDecoder {
+ public:
+  explicit StreamDecoder(const Codec& codec);
+  ~StreamDecoder();
+  StreamDecoder(const StreamDecoder&) = delete;
+  StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+  // Puts into `out` the code points of the characters that `bytes`
+  // completes. With `last` the text ends after `bytes`, and a character left
+  // incomplete is an error. Returns false when the bytes are not valid in
+  // the encoding; reset() must come before the next text.
+  bool decode(std::string_view bytes, bool last, std::u32string& out);
+  // Forgets what is left of the text before.
+  void reset();
+
+ private:
+  const Codec& codec_;
+  UConverter* conv_ = nullptr;  // a converter of its own: its state belongs to this text
+  std::string carry_;           // UTF-8: the start of a character cut by the end of a piece
+  std::string joined_;          // carry_ and the next piece, reused
+  std::u16string u16_;
 };
 
 // The codec of the process locale. Calls setlocale(LC_ALL, "") the first time
