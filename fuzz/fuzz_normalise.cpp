@@ -60,6 +60,9 @@ std::string chunked(std::string_view src, const Codec& codec, fuzz::Chunks chunk
     const std::size_t len = chunks.next();
     n.push(src.substr(pos, len), digits);
     pos += len;
+    // Memory does not grow with the line: past the hold limit a line is
+    // judged as it streams.
+    FUZZ_CHECK(n.held() <= hold_limit, std::to_string(n.held()));
   }
   n.finish(digits);
   return digits;

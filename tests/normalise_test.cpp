@@ -41,8 +41,10 @@ void run_cases(const std::vector<Case>& cases, const text::Codec& codec) {
       for (std::size_t step : {1u, 2u, 3u, 7u}) {
         Normaliser piecewise(codec, limit);
         std::string got;
-        for (std::size_t i = 0; i < c.source.size(); i += step)
+        for (std::size_t i = 0; i < c.source.size(); i += step) {
           piecewise.push(std::string_view(c.source).substr(i, step), got);
+          EXPECT_LE(piecewise.held(), limit) << "bytes held past the hold limit";
+        }
         piecewise.finish(got);
         EXPECT_EQ(got, c.digits) << "hold limit " << limit << ", pieces of " << step;
       }
@@ -180,6 +182,53 @@ TEST(NormaliseTest, Koi8rSource) {
                 {"no byte-order mark", "\xEF\xBB\xBF" "5\n12\n", "0012"},
             },
             koi8r_codec());
+}
+
+// Past the hold limit a line is judged as it streams, whatever its
+// characters: the digits of a code line are handed on, and a line spoilt at
+// its very end is taken back whole.
+TEST(NormaliseTest, LongLinesBeyondAsciiInConstantMemory) {
+  const std::string ya = "\xD0\xAF";           // Я
+  const std::string ideographic = "\xE3\x80\x80";  // U+3000, white space
+  const std::string fullwidth7 = "\xEF\xBC\x97";   // ７
+  struct Long {
+    const char* what;
+    const text::Codec& codec;
+    std::string line;
+    std::string digits;
+  };
+  const Long cases[] = {
+      {"letters", utf8_codec(), [&] { std::string l; for (int i = 0; i < 50000; ++i) l += ya; return l; }(), ""},
+      {"KOI8-R high bytes", koi8r_codec(), std::string(100000, '\xF1'), ""},
+      {"digits spoilt at the end", utf8_codec(), std::string(100000, '3') + "x", ""},
+      {"digits spoilt by a letter at the end", utf8_codec(), std::string(100000, '3') + ya, ""},
+      {"wide spaces around fullwidth digits", utf8_codec(),
+       [&] {
+         std::string l;
+         for (int i = 0; i < 20000; ++i) l += ideographic;
+         for (int i = 0; i < 20000; ++i) l += fullwidth7;
+         for (int i = 0; i < 20000; ++i) l += ideographic;
+         return l;
+       }(),
+       std::string(20000, '7')},
+      {"a character cut between every two pieces", utf8_codec(),
+       [&] { std::string l; for (int i = 0; i < 30000; ++i) l += fullwidth7; return l; }(), std::string(30000, '7')},
+  };
+  for (const Long& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t piece : {4096u, 4097u, 65536u}) {
+      Normaliser n(c.codec, 1000);
+      std::string digits;
+      n.push("0005\n", digits);
+      for (std::size_t i = 0; i < c.line.size(); i += piece) {
+        n.push(std::string_view(c.line).substr(i, piece), digits);
+        ASSERT_LE(n.held(), 1000u);
+      }
+      n.push("\n0512\n", digits);
+      n.finish(digits);
+      EXPECT_EQ(digits, "0005" + c.digits + "0512") << "pieces of " << piece;
+    }
+  }
 }
 
 TEST(NormaliseTest, LongLineAcrossManyChunks) {

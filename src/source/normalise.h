@@ -49,6 +49,9 @@ class Normaliser {
   void push(std::string_view bytes, DigitSink& out);
   // The source has ended: handles a last line without a line end.
   void finish(DigitSink& out);
+  // Bytes of the current line held between two push() calls: never more
+  // than the hold limit, whatever the line, its characters or its encoding.
+  std::size_t held() const { return pending_.size(); }
 
   // The same into a string kept whole by the caller for the whole source.
   void push(std::string_view bytes, std::string& digits) {
