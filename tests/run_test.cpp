@@ -355,6 +355,21 @@ TEST(Run, Koi8rLocaleConvertsConsoleSourceAndListing) {
   EXPECT_EQ(s.get("tmpfile"), "0600101205030512");
 }
 
+// KOI8-R has no guillemets: the name in an error line stands in plain
+// quotes there, and in guillemets where the encoding has them.
+TEST(Run, ErrorLinesQuoteTheNameInAnyLocale) {
+  if (!have_koi8r_locale()) GTEST_SKIP() << "the ru_RU.KOI8-R locale cannot be made on this machine";
+  for (const auto& [locale, quoted] : {std::pair{"ru_RU.KOI8-R", " \"d.txt\": "},
+                                       std::pair{"C.UTF-8", " «d.txt»: "}}) {
+    Scratch s;
+    std::filesystem::create_directories(s.path("d.txt"));
+    const RunResult r = s.run("n\nd.txt\n", locale);
+    EXPECT_EQ(r.status, 1) << locale;
+    EXPECT_NE(r.err.find(quoted), std::string::npos) << locale << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '?'), 0) << locale << ": " << r.err;
+  }
+}
+
 TEST(Run, PosixLocaleWritesUtf8) {
   Scratch s;
   s.put("prog.txt", kProg);
