@@ -13,6 +13,7 @@
 #include "config.h"
 #include "console/console.h"
 #include "console/dir_listing.h"
+#include "console/doc_pages.h"
 #include "console/signal.h"
 #include "disasm/decode_loop.h"
 #include "source/output_file.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr std::string_view kBanner = "Дизассемблер Ирга-5 версия 3.2.2";
 
 void instructions(Console& con) {
-  const std::string docs = "file://" IRGA5_DOCDIR "/";
+  const std::string docs = doc_pages_url();
   con.line();
   con.line("    Программа дизассемблирует коды программ Ирга-5 в формате имитатора Ортикса.");
   con.line();
