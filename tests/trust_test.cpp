@@ -53,8 +53,9 @@ TEST(Trust, RunStalledAfterItsTmpfileKeepsItsOwnDigits) {
   Scratch s;
   s.put("a.txt", kSourceA);
   s.put("b.txt", kSourceB);
+  // LeakSanitizer cannot run under ptrace: off for the traced run.
   const std::string stall =
-      "exec strace -f -qq -o /dev/null -e trace=rename -e inject=rename:delay_exit=3000000:when=1 \"$IRGA5_BIN\"";
+      "ASAN_OPTIONS=detect_leaks=0 exec strace -f -qq -o /dev/null -e trace=rename -e inject=rename:delay_exit=3000000:when=1 \"$IRGA5_BIN\"";
   const Scratch::Started a = s.start("n\na.txt\n", "C.UTF-8", "", "/usr/bin:/bin", stall, "a");
   // A has renamed its tmpfile into place once "tmpfile" holds its digits.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
