@@ -1,12 +1,24 @@
-# Thin wrapper over CMake presets. `make run` and `make test` work on a fresh
-# Debian 12 machine: they install whatever is missing first.
+# Thin wrapper over CMake presets. On Debian 12 (with make itself installed)
+# every target first installs the Debian packages it needs that are missing:
+# `make run` only what the program needs to build and run, `make test` the
+# rest of the tool chain of the tests.
 
-PACKAGES := g++ cmake make libicu-dev libgtest-dev googletest libbenchmark-dev \
-            locales sox tmux mandoc man-db groff-base dpkg-dev file
+# To build and run the program. SoX (`play`) is optional: see README.md.
+RUN_PACKAGES  := g++ cmake make pkg-config libicu-dev
+# Tests, sanitizers, the install check and the package: GoogleTest, Google
+# Benchmark, the KOI8-R locale (locales), real `play` (sox), a real terminal
+# (tmux), man page checks (mandoc, man-db, groff-base), the .deb and its
+# checks (dpkg-dev, file, lintian), fault injection (strace).
+TEST_PACKAGES := libgtest-dev googletest libbenchmark-dev locales sox tmux mandoc man-db groff-base \
+                 dpkg-dev file lintian strace
 JOBS     ?= $(shell nproc)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build run test sanitize release bench fuzz package install-check clean
+# The build tools below are make programs too; they need not announce every
+# directory they enter and leave.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all deps deps-run build build-program run test sanitize release bench fuzz package install-check clean
 
 all: build
 
@@ -18,42 +30,58 @@ define install_missing
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing >/dev/null; \
 	fi
 endef
 
-deps:
-	$(call install_missing,$(PACKAGES))
+deps-run:
+	$(call install_missing,$(RUN_PACKAGES))
+
+deps: deps-run
+	$(call install_missing,$(TEST_PACKAGES))
+
+# The program alone, in the debug build dir with the tests switched off, so
+# that neither GoogleTest nor the test units stand between a fresh clone and
+# the first question. `make test` later switches them on in the same dir and
+# reuses what is built.
+build-program: deps-run
+	@cmake --preset debug -DIRGA5_TESTS=OFF >/dev/null
+	@cmake --build --preset debug -j $(JOBS) --target irga5dis
+
+# Started among the sample programs, so the directory line shows them:
+# answer «н», then «prog.txt» or «demo.txt»; the listing and tmpfile are
+# written there too.
+run: build-program
+	@cd examples && exec ../build/debug/irga5dis
 
 build: deps
-	cmake --preset debug >/dev/null
-	cmake --build --preset debug -j $(JOBS)
-
-run: build
-	./build/debug/irga5dis
+	@cmake --preset debug -DIRGA5_TESTS=ON >/dev/null
+	@cmake --build --preset debug -j $(JOBS)
 
 test: build
-	ctest --preset debug -j $(JOBS)
+	@ctest --preset debug -j $(JOBS)
 
 sanitize: deps
-	cmake --preset sanitize >/dev/null
-	cmake --build --preset sanitize -j $(JOBS)
-	ctest --preset sanitize -j $(JOBS)
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS)
+	@ctest --preset sanitize -j $(JOBS)
 
-release: deps
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
+# Optimised and hardened, the program alone.
+release: deps-run
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
 
-# A .deb installs under /usr, so its build dir is configured with that prefix:
-# the documentation addresses compiled into the program must match the files.
-package: deps
-	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+# A .deb of the program, installing under /usr. dpkg-dev and file let CPack
+# compute the dependencies.
+package: deps-run
+	$(call install_missing,dpkg-dev file)
+	@cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DIRGA5_TESTS=OFF >/dev/null
-	cmake --build build/package -j $(JOBS)
-	cd build/package && cpack -G DEB
+	@cmake --build build/package -j $(JOBS)
+	@cd build/package && cpack -G DEB
 
 install-check: deps
-	.ci/install-check
+	@.ci/install-check
 
 # libFuzzer targets under ASan and UBSan (fuzz/run.sh), FUZZ_SECONDS each;
 # fails when a target finds a crash or a broken invariant.
@@ -61,11 +89,17 @@ FUZZ_SECONDS  ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev cmake make libicu-dev
 fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))
-	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run.sh
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run.sh
 
-# Speed and memory of the whole program against cat, then the micro-benchmarks.
+# Speed and memory of the whole program against cat, then the
+# micro-benchmarks: the bench preset (optimised, with Google Benchmark),
+# which bench/run.sh builds and runs.
 bench: deps
-	JOBS=$(JOBS) bench/run.sh
+	$(call install_missing,time)
+	@cmake --preset bench >/dev/null
+	@JOBS=$(JOBS) bench/run.sh
 
+# Build dirs, and what `make run` leaves among the sample programs.
 clean:
 	rm -rf build
+	rm -f examples/tmpfile examples/*.diz

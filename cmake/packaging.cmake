@@ -1,30 +1,75 @@
-# Install rules for the documentation and the Debian package.
+# Install rules for the manual pages, the documentation, the sample programs
+# and the Debian package.
 #
-# The instructions screen points at the documentation pages with file://
-# addresses made from CMAKE_INSTALL_FULL_DOCDIR at configure time, so the
-# pages must be installed exactly there, and a package must install them
-# under the same prefix the binary was configured with.
+# The program finds its documentation pages at run time, beside its own
+# binary as installed (console/doc_pages.cpp), so an install under another
+# prefix than the configured one (cmake --install --prefix DIR) still shows
+# addresses that exist.
 
-install(FILES docs/irga5dis.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES docs/simulator.md docs/formats.md docs/disassembler.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Manual pages and the Debian changelog, compressed as Debian wants them:
+# gzip -9n stores neither the file name nor a time stamp, so the bytes
+# depend on the text alone.
+find_program(IRGA5_GZIP gzip REQUIRED)
+mark_as_advanced(IRGA5_GZIP)
+set(_irga5_gz_dir "${CMAKE_CURRENT_BINARY_DIR}/gz")
+set(_irga5_gz_files)
+foreach(_pair "docs/irga5dis.1;man/irga5dis.1.gz" "docs/irga5dis.ru.1;man-ru/irga5dis.1.gz"
+        "packaging/changelog.Debian;changelog.Debian.gz")
+  list(GET _pair 0 _src)
+  list(GET _pair 1 _out)
+  set(_out "${_irga5_gz_dir}/${_out}")
+  get_filename_component(_out_dir "${_out}" DIRECTORY)
+  add_custom_command(
+    OUTPUT "${_out}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${_out_dir}"
+    COMMAND sh -c "\"$0\" -9nc <\"$1\" >\"$2\"" "${IRGA5_GZIP}" "${PROJECT_SOURCE_DIR}/${_src}" "${_out}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/${_src}"
+    COMMENT "Compressing ${_src}"
+    VERBATIM)
+  list(APPEND _irga5_gz_files "${_out}")
+endforeach()
+add_custom_target(irga5_compressed ALL DEPENDS ${_irga5_gz_files})
+
+install(FILES "${_irga5_gz_dir}/man/irga5dis.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES "${_irga5_gz_dir}/man-ru/irga5dis.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
+install(FILES docs/simulator.md docs/formats.md docs/disassembler.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/copyright "${_irga5_gz_dir}/changelog.Debian.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME irga5dis)
+install(FILES examples/prog.txt examples/demo.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# A stripped install (cmake --install --strip, and every package, see
+# CPACK_STRIP_FILES) also drops the compiler's .comment and .note sections,
+# which a program does not need at run time.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/irga5dis\"
+                    RESULT_VARIABLE _irga5_strip)
+    if(NOT _irga5_strip EQUAL 0)
+      message(FATAL_ERROR \"strip of irga5dis failed\")
+    endif()
+  endif()")
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "irga5dis")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "irga5dis developers")
-set(CPACK_PACKAGE_CONTACT "irga5dis developers <irga5dis@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console disassembler for programs of the Ирга-5 desktop computer")
+set(CPACK_PACKAGE_VENDOR "The irga5dis developers")
+set(IRGA5_MAINTAINER "The irga5dis developers <irga5dis@users.noreply.invalid>")
+set(CPACK_PACKAGE_CONTACT "${IRGA5_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console disassembler for programs of the Irga-5 desktop computer")
 set(CPACK_PACKAGE_DESCRIPTION
-    "irga5dis reads a program for the Ирга-5 in the text format of the Ортикса\nsimulator (one code group of four decimal digits per line) and writes an\nassembler listing: addresses, the machine's characters, the raw codes,\nmnemonics and checksums. The dialogue and the documentation are in Russian.")
+    "irga5dis reads a program for the Irga-5 (Ирга-5) in the text format of the\nOrtiks (Ортикс) simulator, one code group of four decimal digits per line,\nand writes an assembler listing: addresses, the machine's characters, the\nraw codes, mnemonics and checksums. The dialogue and the documentation are\nin Russian.")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
-# The package installs where the compiled-in documentation addresses point.
-set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_SET_DESTDIR OFF)
 
 set(CPACK_DEBIAN_PACKAGE_NAME "irga5dis")
+# The Debian revision of this packaging; its changelog is
+# packaging/changelog.Debian, whose first entry must name the same version.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "irga5dis developers <irga5dis@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${IRGA5_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sox")
@@ -42,17 +87,6 @@ if(IRGA5_DPKG_SHLIBDEPS AND IRGA5_FILE)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, ${_irga5_icu_package}")
 endif()
-
-# Checked when cpack runs: a Debian package must live under /usr.
-set(IRGA5_CPACK_CONFIG "${CMAKE_CURRENT_BINARY_DIR}/irga5-cpack-config.cmake")
-file(WRITE "${IRGA5_CPACK_CONFIG}" "\
-if(CPACK_GENERATOR STREQUAL \"DEB\" AND NOT CPACK_PACKAGING_INSTALL_PREFIX STREQUAL \"/usr\")
-  message(FATAL_ERROR \"irga5dis: this build dir is configured with CMAKE_INSTALL_PREFIX=\${CPACK_PACKAGING_INSTALL_PREFIX}; \"
-    \"a .deb must be built with -DCMAKE_INSTALL_PREFIX=/usr so that the documentation addresses the \"
-    \"program prints match the installed files. Run 'make package'.\")
-endif()
-")
-set(CPACK_PROJECT_CONFIG_FILE "${IRGA5_CPACK_CONFIG}")
 
 set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/" "/fuzz/corpus-" "/bench/out/")
 
