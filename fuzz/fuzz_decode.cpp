@@ -40,8 +40,9 @@
 #include <string_view>
 
 #include "checksum/checksum.h"
+#include "disasm/charset.h"
+#include "disasm/decode.h"
 #include "disasm/decode_loop.h"
-#include "disasm/groups.h"
 #include "fuzz_util.h"
 
 namespace {
@@ -71,7 +72,7 @@ bool one_code_point(std::string_view s) {
 std::string_view expected_char(std::string_view group) {
   const std::string_view high = group.substr(0, 2);
   if (!disasm::shows_character(high)) return ".";
-  const std::string_view c = disasm::tabsimvol_char(group);
+  const std::string_view c = disasm::simvol(group);
   FUZZ_CHECK(one_code_point(c), c);
   return c;
 }

@@ -1,12 +1,12 @@
-// The character column: the machine's text code and when it is shown.
+// The character column: the machine's text code. Every character also stands
+// in the golden code table (tests/data/codes.golden); these are its rules.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "disasm/decode_loop.h"
-#include "disasm/groups.h"
+#include "disasm/charset.h"
 
 namespace irga5::disasm {
 namespace {
@@ -29,7 +29,7 @@ TEST(Charset, AsciiRowsFollowTheByteValue) {
       std::string_view expected(&ascii, 1);
       if (std::string_view(" \"$\\^").find(ascii) != std::string_view::npos) expected = ".";
       if (ascii == '\'') expected = "`";
-      EXPECT_EQ(tabsimvol_char(code_group(high, low)), expected) << code_group(high, low);
+      EXPECT_EQ(simvol(code_group(high, low)), expected) << code_group(high, low);
     }
   }
 }
@@ -40,7 +40,7 @@ TEST(Charset, CyrillicRows) {
   std::u32string seen;
   for (int high = 6; high <= 7; ++high) {
     for (int low = 0; low <= 15; ++low) {
-      const std::string_view c = tabsimvol_char(code_group(high, low));
+      const std::string_view c = simvol(code_group(high, low));
       if (high == 7 && low == 15) {
         EXPECT_EQ(c, ".");
         continue;
@@ -54,42 +54,15 @@ TEST(Charset, CyrillicRows) {
       seen += cp;
     }
   }
-  EXPECT_EQ(tabsimvol_char("0600"), "\u042e");  // Ю
-  EXPECT_EQ(tabsimvol_char("0601"), "\u0410");  // А
-  EXPECT_EQ(tabsimvol_char("0701"), "\u042f");  // Я
-  EXPECT_EQ(tabsimvol_char("0714"), "\u0427");  // Ч
+  EXPECT_EQ(simvol("0600"), "\u042e");  // Ю
+  EXPECT_EQ(simvol("0601"), "\u0410");  // А
+  EXPECT_EQ(simvol("0701"), "\u042f");  // Я
+  EXPECT_EQ(simvol("0714"), "\u0427");  // Ч
 }
 
 TEST(Charset, CodeGroupsWithoutACharacter) {
-  for (std::string_view g : {"0216", "0799", "0800", "0100", "1500", "020", "02", "", "02000"})
-    EXPECT_EQ(tabsimvol_char(g), ".") << g;
-}
-
-// The column as the listing shows it: the first byte's character, then the
-// second byte's, or "." for a high tetrad outside "02" to "07".
-TEST(Charset, ColumnOfTheListingLine) {
-  struct Case {
-    std::string_view digits;
-    std::string_view line;
-  };
-  const Case cases[] = {
-      {"0600", "0      \u042e. 0600      ADD X,Y\n"},
-      {"0511", "0      [. 0511      RTS\n"},
-      {"0800", "0      .. 0800      RAD\n"},
-      {"0201", "0      !. 0201      JSM 0201\n"},
-      {"0207", "0      `. 0207      JSM 0207\n"},
-      {"0200", "0      .. 0200      JSM 0200\n"},
-      {"04000501", "0      @Q 0400 0501 ADD X,C\n"},
-      {"04000900", "0      @. 0400 0900 ADD X,C\n"},
-      {"04120216", "0      L. 0412 0216 MOV X,(R16)\n"},
-      {"13050706", "0      .\u0416 1305 0706 MOV #0706, S5\n"},
-      {"0400", "0      @. 0400  ADD X,C\n"},
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    decode_loop(c.digits, out);
-    EXPECT_EQ(out, c.line) << c.digits;
-  }
+  for (std::string_view g : {"0216", "0799", "0800", "0100", "1500", "020", "02", "", "02000", "02x1", "0x01"})
+    EXPECT_EQ(simvol(g), ".") << g;
 }
 
 }  // namespace

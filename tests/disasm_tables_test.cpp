@@ -1,14 +1,13 @@
 // The shape of the instruction tables: regularities of the machine's code
-// that a mistyped or shifted row would break. Every code is decoded through
-// its group.
+// that a mistyped or shifted row would break, over second bytes other than
+// those of the golden code table. Every code goes through the decoder.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "disasm/groups.h"
+#include "disasm/decode.h"
 
 namespace irga5::disasm {
 namespace {
@@ -22,26 +21,14 @@ struct Decoded {
   std::string text;
 };
 
-template <typename Decode>
-Decoded decode(Decode fn, const std::string& command1, const std::string& command2, std::int64_t at = 0) {
-  Fetch f;
-  f.command1 = command1;
-  f.command2 = command2;
-  f.B1 = f.command1.substr(0, 2);
-  f.A1 = f.command1.substr(std::min<std::size_t>(2, f.command1.size()));
-  f.B2 = f.command2.substr(0, 2);
-  f.A2 = f.command2.substr(std::min<std::size_t>(2, f.command2.size()));
-  f.printaddress = at;
-  Decoded d;
+// The mnemonic of the instruction `command1 command2` at address `at`.
+Decoded decode(const std::string& command1, const std::string& command2, std::int64_t at = 0) {
+  const std::string digits = command1 + command2;
   Mnemonic m;
-  d.line = fn(f, m);
+  Decoded d;
+  d.line = mnemonic_of(fetch_at(digits, 0, at), m);
   d.text = m.view();
   return d;
-}
-
-bool single(const Fetch& f, Mnemonic& out) {
-  decode_single_byte(f, out);
-  return true;
 }
 
 TEST(DisasmTables, SingleByteCodes) {
@@ -50,7 +37,7 @@ TEST(DisasmTables, SingleByteCodes) {
     ASSERT_TRUE(is_single_byte(high));
     for (int low = 0; low <= 15; ++low) {
       const std::string code = high + tetrad(low);
-      const Decoded d = decode(single, code, "");
+      const Decoded d = decode(code, "");
       EXPECT_FALSE(d.text.empty()) << code;
       EXPECT_NE(d.text, kUnsupported) << code;
       // Codes below 0400 call the subroutine at their own code.
@@ -65,7 +52,7 @@ TEST(DisasmTables, SingleByteCodes) {
   EXPECT_EQ(count, 144);
   // DIG0 to DIG9 follow the low tetrad.
   for (int low = 0; low <= 9; ++low)
-    EXPECT_EQ(decode(single, "07" + tetrad(low), "").text, "DIG" + std::to_string(low));
+    EXPECT_EQ(decode("07" + tetrad(low), "").text, "DIG" + std::to_string(low));
 }
 
 TEST(DisasmTables, Prefix0412Table) {
@@ -73,7 +60,7 @@ TEST(DisasmTables, Prefix0412Table) {
   for (const std::string_view high : {"04", "05", "06", "07", "12", "13", "14", "15"}) {
     for (int low = 0; low <= 15; ++low) {
       const std::string second = std::string(high) + tetrad(low);
-      const Decoded d = decode(decode_prefix0412, "0412", second);
+      const Decoded d = decode("0412", second);
       ASSERT_TRUE(d.line) << second;
       EXPECT_FALSE(d.text.empty()) << second;
       if (d.text == kUnsupported) ++unsupported;
@@ -98,19 +85,19 @@ TEST(DisasmTables, Prefix0412Table) {
   EXPECT_EQ(unsupported, 55);
   // Register-indirect second bytes never reach the table; other high tetrads have no entry.
   for (const char* high : {"00", "01", "02", "03", "08", "09", "10", "11"}) {
-    const Decoded d = decode(decode_prefix0412, "0412", std::string(high) + "07");
+    const Decoded d = decode("0412", std::string(high) + "07");
     EXPECT_NE(d.text.find("07"), std::string::npos) << high;
   }
   for (const char* second : {"1600", "9999", "0416", "1599"})
-    EXPECT_FALSE(decode(decode_prefix0412, "0412", second).line) << second;
+    EXPECT_FALSE(decode("0412", second).line) << second;
 }
 
 // Group 11 repeats the sixteen operations of group 09 in the same order.
 TEST(DisasmTables, Groups09And11HaveTheSameOperations) {
   for (int low = 0; low <= 15; ++low) {
-    const Decoded g09 = decode(decode_group0911, "09" + tetrad(low), "0503");
-    const Decoded g11 = decode(decode_group0911, "11" + tetrad(low), "0503");
-    const Decoded g10 = decode(decode_group0911, "10" + tetrad(low), "0503");
+    const Decoded g09 = decode("09" + tetrad(low), "0503");
+    const Decoded g11 = decode("11" + tetrad(low), "0503");
+    const Decoded g10 = decode("10" + tetrad(low), "0503");
     ASSERT_TRUE(g09.line && g10.line && g11.line);
     EXPECT_EQ(g09.text.substr(0, g09.text.find(' ')), g11.text.substr(0, g11.text.find(' '))) << low;
     // Every operation of the three groups shows the low tetrad of the second byte.
@@ -123,19 +110,19 @@ TEST(DisasmTables, Groups09And11HaveTheSameOperations) {
 TEST(DisasmTables, Groups13And15) {
   for (int low = 0; low <= 15; ++low) {
     // Group 13 loads the S register named by its own low tetrad.
-    EXPECT_EQ(decode(decode_group1315, "13" + tetrad(low), "0503").text,
+    EXPECT_EQ(decode("13" + tetrad(low), "0503").text,
               "MOV #0503, S" + std::to_string(low));
     // Group 15 alternates input and output on the same channel kinds.
-    const std::string text = decode(decode_group1315, "15" + tetrad(low), "0503").text;
+    const std::string text = decode("15" + tetrad(low), "0503").text;
     EXPECT_TRUE(text.starts_with(low % 2 == 0 ? "INP" : "OUT")) << text;
     EXPECT_TRUE(text.ends_with(" 0503")) << text;
     if (low % 2 == 1) {
-      EXPECT_EQ(text.substr(3), decode(decode_group1315, "15" + tetrad(low - 1), "0503").text.substr(3));
+      EXPECT_EQ(text.substr(3), decode("15" + tetrad(low - 1), "0503").text.substr(3));
     }
   }
   // Every first byte of group 14 has a text.
   for (int low = 0; low <= 15; ++low) {
-    const Decoded d = decode(decode_group1315, "14" + tetrad(low), "0503");
+    const Decoded d = decode("14" + tetrad(low), "0503");
     EXPECT_TRUE(d.line);
     EXPECT_NE(d.text, kUnsupported) << low;
     EXPECT_FALSE(d.text.empty()) << low;
@@ -144,7 +131,7 @@ TEST(DisasmTables, Groups13And15) {
 
 TEST(DisasmTables, Prefix0413Registers) {
   for (int high = 0; high <= 15; ++high) {
-    const Decoded d = decode(decode_prefix0413, "0413", tetrad(high) + "05");
+    const Decoded d = decode("0413", tetrad(high) + "05");
     EXPECT_TRUE(d.line);
     EXPECT_NE(d.text.find("05"), std::string::npos) << d.text;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The decode loop: walks the digit string one instruction at a time and
-// writes one listing line for every decoded instruction.
+// writes one listing line for every decoded instruction. The streaming
+// form of it is the Lister (lister.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -18,24 +19,12 @@ struct Counters {
 
 // Decodes instructions from `window`, the digits that start at the read
 // position `c.address`. Unless `at_end` is set, only instructions whose whole
-// eight-digit fetch window lies inside `window` are decoded, so the caller
-// can stream the digit string in chunks. Appends listing lines to `out` and
-// returns the number of digits consumed.
+// eight-digit fetch window lies inside `window` are decoded. Appends
+// listing lines (UTF-8) to `out` and returns the number of digits consumed.
 // Performance-critical: runs once per instruction of the program.
 std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::string& out);
 
-// Decodes the one instruction at `pos` of `window` from its text alone, as
-// decode_some() does for windows that are cut short or hold other than ASCII
-// digits, and returns the digits it consumes (4 or 8). decode_some() takes a
-// faster way through precomputed tables for ordinary code groups, with the
-// same result.
-std::size_t decode_one(std::string_view window, std::size_t pos, Counters& c, std::string& out);
-
 // Decodes a whole digit string held in memory.
 void decode_loop(std::string_view textprogram, std::string& out);
-
-// Appends the address column: the address and the padding that brings the
-// character column to the eighth character for addresses up to five digits.
-void append_address(std::string& out, std::uint64_t printaddress);
 
 }  // namespace irga5::disasm

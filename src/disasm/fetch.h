@@ -4,8 +4,8 @@
 // "09" and "9" are different tetrads. Near the end of the digit string some
 // fields are shorter than usual or empty.
 
-#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace irga5::disasm {
@@ -18,50 +18,46 @@ struct Fetch {
   std::int64_t printaddress = 0;  // byte address of the first byte
 };
 
-// The mnemonic text of one instruction, formed in a fixed buffer: its own,
-// or straight in the caller's line when the caller has kCapacity bytes of
-// room there. No allocation and no growth on the way. The longest text of
-// the machine, a branch with a twenty-digit target, takes about 30 bytes;
-// text beyond the capacity is dropped rather than written out of bounds.
-class Mnemonic {
- public:
-  static constexpr std::size_t kCapacity = 96;
-
-  Mnemonic() : buf_(own_) {}
-  explicit Mnemonic(char* at) : buf_(at) {}
-  Mnemonic(const Mnemonic&) = delete;
-  Mnemonic& operator=(const Mnemonic&) = delete;
-
-  Mnemonic& operator+=(std::string_view s) {
-    if (s.size() > kCapacity - size_) return *this;
-    for (char ch : s) buf_[size_++] = ch;
-    return *this;
-  }
-  Mnemonic& operator+=(char ch) {
-    if (size_ < kCapacity) buf_[size_++] = ch;
-    return *this;
-  }
-  // Cuts the text back to its first `n` bytes.
-  void truncate(std::size_t n) {
-    if (n < size_) size_ = n;
-  }
-  std::size_t size() const { return size_; }
-  const char* data() const { return buf_; }
-  std::string_view view() const { return {buf_, size_}; }
-
- private:
-  char* buf_;
-  std::size_t size_ = 0;
-  char own_[kCapacity];
-};
-
-// The machine's own text for a code it does not know.
-inline constexpr std::string_view kUnsupported = "Unsupported command";
+// The fetch window of the instruction at `pos` of `digits`, whose first
+// byte has the address `printaddress`: pieces at or past the end of the
+// digits are empty.
+constexpr Fetch fetch_at(std::string_view digits, std::size_t pos, std::int64_t printaddress) {
+  const auto piece = [](std::string_view s, std::size_t at, std::size_t n) {
+    return at >= s.size() ? std::string_view() : s.substr(at, n);
+  };
+  Fetch f;
+  f.command1 = piece(digits, pos, 4);
+  f.command2 = piece(digits, pos + 4, 4);
+  f.B1 = piece(f.command1, 0, 2);
+  f.A1 = piece(f.command1, 2, 2);
+  f.B2 = piece(f.command2, 0, 2);
+  f.A2 = piece(f.command2, 2, 2);
+  f.printaddress = printaddress;
+  return f;
+}
 
 // True for the sixteen tetrad texts "00" to "15".
 constexpr bool is_tetrad(std::string_view t) {
   return t.size() == 2 &&
          ((t[0] == '0' && t[1] >= '0' && t[1] <= '9') || (t[0] == '1' && t[1] >= '0' && t[1] <= '5'));
+}
+
+// Index 0-15 of a tetrad text "00" to "15". Only for texts that pass is_tetrad().
+constexpr std::size_t tetrad_index(std::string_view t) {
+  return static_cast<std::size_t>((t[0] - '0') * 10 + (t[1] - '0'));
+}
+
+// Decimal value of a tetrad text of one or two digits ("07" counts 7, "99"
+// counts 99, "5" counts 5); -1 when the text is empty or holds anything but
+// the digits "0" to "9".
+constexpr int tetrad_value(std::string_view t) {
+  if (t.empty() || t.size() > 2) return -1;
+  int v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
 }
 
 // True when `t` is one of `set`.

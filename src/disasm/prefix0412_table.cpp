@@ -5,44 +5,57 @@
 
 namespace irga5::disasm {
 
-// Register-indirect moves and swaps, by the high tetrad of the second byte.
-const std::array<Row, 16> indirect0412 = {{
-    {"MOV Y,(R", Field::A2, "", Field::none, ")"},  // 00
-    {"MOV (R", Field::A2, "", Field::none, "),Y"},  // 01
-    {"MOV X,(R", Field::A2, "", Field::none, ")"},  // 02
-    {"MOV (R", Field::A2, "", Field::none, "),X"},  // 03
-    {}, {}, {}, {},                                 // 04-07: table
-    {"SWA R", Field::A2, "", Field::none, ""},      // 08
-    {"SWA S", Field::A2, "", Field::none, ""},      // 09
-    {"LOADR ", Field::A2, "", Field::none, ""},     // 10
-    {"SAVER ", Field::A2, "", Field::none, ""},     // 11
-    {}, {}, {}, {},                                 // 12-15: table
-}};
-
 namespace {
+constexpr Field A2 = Field::A2;
 // A second byte that the machine does not know.
-constexpr std::string_view U = kUnsupported;
+constexpr Row U = Row(kUnsupported);
 }  // namespace
 
-// By low tetrad (rows) and high tetrad (columns) of the second byte.
-const std::array<Texts<8>, 16> mnemocoddualbyte = {{
-    //  "04"          "05"          "06"          "07"          "12"     "13" "14"       "15"
-    {{"SUB #10,E",  U,            U,            "ADD #00,E",  "STTAP", U,   "LNCN",   "ADDBL"}},   // 00
-    {{"SUB #01,E",  U,            U,            "ADD #01,E",  U,       U,   U,        U}},         // 01
-    {{"SUB #02,E",  U,            U,            "ADD #02,E",  "LAMP",  U,   "PAUSER", U}},         // 02
-    {{"SUB #03,E",  U,            U,            "ADD #03,E",  "TRTAP", U,   "WTRT",   "DIVR"}},    // 03
-    {{"SUB #04,E",  U,            U,            "ADD #04,E",  "SAVC",  U,   "INPOWC", "MOVBL"}},   // 04
-    {{"SUB #05,E",  U,            U,            "ADD #05,E",  "CLDRS", U,   "OUTOWC", U}},         // 05
-    {{"SUB #06,E",  U,            U,            "ADD #06,E",  "SNCS",  U,   "INPOWS", "ONSEGM"}},  // 06
-    {{"SUB #07,E",  U,            U,            "ADD #07,E",  "INFS",  U,   "OUTOWS", U}},         // 07
-    {{"SUB #08,E",  U,            U,            "ADD #08,E",  U,       U,   "SETPER", "ADDBR"}},   // 08
-    {{"SUB #09,E",  U,            U,            "ADD #09,E",  "FORW",  U,   "SETPER", U}},         // 09
-    {{"BPL Y",      "BMI Y",      "BPL X",      "BMI X",      "SMER",  U,   "SETPER", U}},         // 10
-    {{"BEQZ Y",     "BNEZ Y",     "BEQZ X",     "BNEZ X",     "ELMG",  U,   "SETPER", U}},         // 11
-    {{U,            "SPCMD 0512", "SPCMD 0612", "RTSGO",      "SAVS",  U,   "SETPER", "MOVBR"}},   // 12
-    {{U,            "SPCMD 0513", "SPCMD 0613", "SPCMD 0713", "CRFS",  U,   "SETPER", U}},         // 13
-    {{U,            "SPCMD 0514", "SPCMD 0614", "MOV X,N",    U,       U,   "SETPER", U}},         // 14
-    {{U,            "SPCMD 0515", "PAUSE",      "SPCMD 0715", U,       U,   "SETPER", U}},         // 15
+// Register-indirect moves and swaps, by the high tetrad of the second byte.
+constexpr Rows<16> indirect0412 = {{
+    {"MOV Y,(R", A2, ")"},   // 00
+    {"MOV (R", A2, "),Y"},   // 01
+    {"MOV X,(R", A2, ")"},   // 02
+    {"MOV (R", A2, "),X"},   // 03
+    {}, {}, {}, {},          // 04-07: the fixed table
+    {"SWA R", A2},           // 08
+    {"SWA S", A2},           // 09
+    {"LOADR ", A2},          // 10
+    {"SAVER ", A2},          // 11
+    {}, {}, {}, {},          // 12-15: the fixed table
 }};
+
+// By high tetrad (blocks) and low tetrad of the second byte, eight texts a line.
+constexpr std::array<Rows<16>, 16> mnemocoddualbyte = {{
+    {}, {}, {}, {},  // 00-03: register-indirect
+    // "04": exponent steps down (00 is ten), sign branches on Y
+    {{"SUB #10,E", "SUB #01,E", "SUB #02,E", "SUB #03,E", "SUB #04,E", "SUB #05,E", "SUB #06,E", "SUB #07,E",
+      "SUB #08,E", "SUB #09,E", "BPL Y", "BEQZ Y", U, U, U, U}},
+    // "05"
+    {{U, U, U, U, U, U, U, U,
+      U, U, "BMI Y", "BNEZ Y", "SPCMD 0512", "SPCMD 0513", "SPCMD 0514", "SPCMD 0515"}},
+    // "06"
+    {{U, U, U, U, U, U, U, U,
+      U, U, "BPL X", "BEQZ X", "SPCMD 0612", "SPCMD 0613", "SPCMD 0614", "PAUSE"}},
+    // "07": exponent steps up, sign branches on X
+    {{"ADD #00,E", "ADD #01,E", "ADD #02,E", "ADD #03,E", "ADD #04,E", "ADD #05,E", "ADD #06,E", "ADD #07,E",
+      "ADD #08,E", "ADD #09,E", "BMI X", "BNEZ X", "RTSGO", "SPCMD 0713", "MOV X,N", "SPCMD 0715"}},
+    {}, {}, {}, {},  // 08-11: register-indirect
+    // "12": tape and sound
+    {{"STTAP", U, "LAMP", "TRTAP", "SAVC", "CLDRS", "SNCS", "INFS",
+      U, "FORW", "SMER", "ELMG", "SAVS", "CRFS", U, U}},
+    // "13"
+    {{U, U, U, U, U, U, U, U,
+      U, U, U, U, U, U, U, U}},
+    // "14": peripherals
+    {{"LNCN", U, "PAUSER", "WTRT", "INPOWC", "OUTOWC", "INPOWS", "OUTOWS",
+      "SETPER", "SETPER", "SETPER", "SETPER", "SETPER", "SETPER", "SETPER", "SETPER"}},
+    // "15": block moves
+    {{"ADDBL", U, U, "DIVR", "MOVBL", U, "ONSEGM", U,
+      "ADDBR", U, U, U, "MOVBR", U, U, U}},
+}};
+
+// The decoder takes these rows as they stand (decode.h).
+static_assert(copies_only(indirect0412) && copies_only(mnemocoddualbyte));
 
 }  // namespace irga5::disasm

@@ -4,48 +4,56 @@
 
 namespace irga5::disasm {
 
+namespace {
+constexpr Field B2 = Field::B2;
+constexpr Field A2 = Field::A2;
+}  // namespace
+
 // X with the constant register C; jumps, marks and printing with the
 // second byte as a four-digit operand ("0409" and "0410" are the same GR).
-const std::array<Row, 12> mnemocoddualbyte0400 = {{
-    {"ADD X,C", Field::none, "", Field::none, ""},  // 0400
-    {"SUB X,C", Field::none, "", Field::none, ""},  // 0401
-    {"MUL X,C", Field::none, "", Field::none, ""},  // 0402
-    {"DIV X,C", Field::none, "", Field::none, ""},  // 0403
-    {"MOV X,C", Field::none, "", Field::none, ""},  // 0404
-    {"MOV C,X", Field::none, "", Field::none, ""},  // 0405
-    {"SWA X,C", Field::none, "", Field::none, ""},  // 0406
-    {"JMM ", Field::B2, "", Field::A2, ""},         // 0407
-    {"MARK ", Field::B2, "", Field::A2, ""},        // 0408
-    {"GR ", Field::B2, "", Field::A2, ""},          // 0409
-    {"GR ", Field::B2, "", Field::A2, ""},          // 0410
-    {"PRINT ", Field::B2, "", Field::A2, ""},       // 0411
+constexpr Rows<12> mnemocoddualbyte0400 = {{
+    "ADD X,C",             // 0400
+    "SUB X,C",             // 0401
+    "MUL X,C",             // 0402
+    "DIV X,C",             // 0403
+    "MOV X,C",             // 0404
+    "MOV C,X",             // 0405
+    "SWA X,C",             // 0406
+    {"JMM ", B2, "", A2},    // 0407
+    {"MARK ", B2, "", A2},   // 0408
+    {"GR ", B2, "", A2},     // 0409
+    {"GR ", B2, "", A2},     // 0410
+    {"PRINT ", B2, "", A2},  // 0411
 }};
 
 // Register instructions: the high tetrad of the second byte selects the
 // operation, its low tetrad names the register.
-const std::array<Row, 16> mnemocoddualbyte0413 = {{
-    {"JMP @R", Field::A2, "", Field::none, ""},    // 00
-    {"JSR @R", Field::A2, "", Field::none, ""},    // 01
-    {"CMD R", Field::A2, "", Field::none, ""},     // 02
-    {"MOV R", Field::A2, "", Field::none, ",X"},   // 03
-    {"MOVD R", Field::A2, "", Field::none, ",X"},  // 04
-    {"MOV R", Field::A2, "", Field::none, ",BD"},  // 05
-    {"MOV R", Field::A2, "", Field::none, ",BP"},  // 06
-    {"MOV S", Field::A2, "", Field::none, ", M"},  // 07
-    {"ABS R", Field::A2, "", Field::none, ""},     // 08
-    {"NEG R", Field::A2, "", Field::none, ""},     // 09
-    {"CLR R", Field::A2, "", Field::none, ""},     // 10
-    {"MOV X,R", Field::A2, "", Field::none, ""},   // 11
-    {"MOVH X,R", Field::A2, "", Field::none, ""},  // 12
-    {"MOV BD,R", Field::A2, "", Field::none, ""},  // 13
-    {"MOV BP,R", Field::A2, "", Field::none, ""},  // 14
-    {"MOV M,S", Field::A2, "", Field::none, ""},   // 15
+constexpr Rows<16> mnemocoddualbyte0413 = {{
+    {"JMP @R", A2},             // 00
+    {"JSR @R", A2},             // 01
+    {"CMD R", A2},              // 02
+    {"MOV R", A2, ",X"},        // 03
+    {"MOVD R", A2, ",X"},       // 04
+    {"MOV R", A2, ",BD"},       // 05
+    {"MOV R", A2, ",BP"},       // 06
+    {"MOV S", A2, ", M"},       // 07
+    {"ABS R", A2},              // 08
+    {"NEG R", A2},              // 09
+    {"CLR R", A2},              // 10
+    {"MOV X,R", A2},            // 11
+    {"MOVH X,R", A2},           // 12
+    {"MOV BD,R", A2},           // 13
+    {"MOV BP,R", A2},           // 14
+    {"MOV M,S", A2},            // 15
 }};
 
 // Y to and from a constant cell named by the whole second byte.
-const std::array<Row, 2> mnemocoddualbyte041415 = {{
-    {"MOV Y,C", Field::B2, "", Field::A2, ""},  // 0414
-    {"MOV C,Y", Field::B2, "", Field::A2, ""},  // 0415
+constexpr Rows<2> mnemocoddualbyte041415 = {{
+    {"MOV Y,C", B2, "", A2},  // 0414
+    {"MOV C,Y", B2, "", A2},  // 0415
 }};
+
+// The decoder takes these rows as they stand (decode.h).
+static_assert(copies_only(mnemocoddualbyte0400) && copies_only(mnemocoddualbyte0413) && copies_only(mnemocoddualbyte041415));
 
 }  // namespace irga5::disasm

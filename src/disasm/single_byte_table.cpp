@@ -1,11 +1,11 @@
-// Mnemonics of the one-byte instructions. Codes 0000 to 0315 call the
-// subroutine at their own code; rows "05" to "08" and "12" are the
-// arithmetic, function and system instructions.
+// Mnemonics of the one-byte instructions, by high and low tetrad. Codes
+// 0000 to 0315 call the subroutine at their own code; rows "05" to "08" and
+// "12" are the arithmetic, function and system instructions.
 #include "disasm/tables.h"
 
 namespace irga5::disasm {
 
-const std::array<Texts<16>, 9> mnemocododnobyte = {{
+constexpr std::array<Rows<16>, 16> mnemocododnobyte = {{
     // "00": subroutine calls
     {{"JSM 0000", "JSM 0001", "JSM 0002", "JSM 0003", "JSM 0004", "JSM 0005", "JSM 0006", "JSM 0007",
       "JSM 0008", "JSM 0009", "JSM 0010", "JSM 0011", "JSM 0012", "JSM 0013", "JSM 0014", "JSM 0015"}},
@@ -18,6 +18,7 @@ const std::array<Texts<16>, 9> mnemocododnobyte = {{
     // "03"
     {{"JSM 0300", "JSM 0301", "JSM 0302", "JSM 0303", "JSM 0304", "JSM 0305", "JSM 0306", "JSM 0307",
       "JSM 0308", "JSM 0309", "JSM 0310", "JSM 0311", "JSM 0312", "JSM 0313", "JSM 0314", "JSM 0315"}},
+    {},  // "04": two-byte instructions
     // "05": X with the cell addressed by Y, branches on Y and X, program control
     {{"ADD X,@Y", "SUB X,@Y", "MUL X,@Y", "DIV X,@Y", "MOV X,@Y", "MOV @Y,X", "SWA X,@Y", "BGE Y,X",
       "BLT Y,X", "BEQ Y,X", "BPER", "RTS", "END", "LOADP", "GO", "STOP"}},
@@ -30,9 +31,18 @@ const std::array<Texts<16>, 9> mnemocododnobyte = {{
     // "08": angle mode, trigonometric and hyperbolic functions
     {{"RAD", "DEG", "SIN", "COS", "TAN", "ASN", "ACS", "ATN",
       "CAP", "POC", "HSN", "HCS", "HTN", "AHS", "AHC", "AHT"}},
+    {},  // "09": two-byte instructions
+    {},  // "10"
+    {},  // "11"
     // "12": tape, interrupts and system registers
     {{"REW", "VERX", "LOADX", "SAVEX", "BSA Y,X", "v", "MOV X,RR", "MOV RR,X",
       "WAIT", "NORM", "RTII", "RTI", "RTSI", "JMP @X", "MOV Y,Z", "MOV Z,Y"}},
+    {},  // "13": two-byte instructions
+    {},  // "14"
+    {},  // "15"
 }};
+
+// The decoder takes these rows as they stand (decode.h).
+static_assert(copies_only(mnemocododnobyte));
 
 }  // namespace irga5::disasm

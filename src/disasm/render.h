@@ -1,0 +1,134 @@
+#pragma once
+// The renderer: the listing line of one instruction, and its mnemonic text
+// from a row. Every line of the listing is laid out here.
+// Performance-critical: runs once per instruction of the program. The
+// texts of a row and short pieces are copied in their full width, so every
+// function here needs room beyond what it writes (see kLineRoom).
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "disasm/fetch.h"
+#include "disasm/mnemonic.h"
+#include "disasm/row.h"
+
+namespace irga5::disasm {
+
+// What the fields of a row are made of: the tetrads of the second byte as
+// they stand, and the address of the first byte.
+struct Operands {
+  std::string_view B2, A2;
+  std::int64_t printaddress = 0;
+};
+
+// The room one listing line may take, full-width copies included: the
+// address column (20 digits and 8 blanks), the character column (4), the
+// code groups and blanks (11), the mnemonic, and the line end.
+inline constexpr std::size_t kLineRoom = 28 + 4 + 11 + Mnemonic::kCapacity + 1;
+
+namespace render_detail {
+
+template <std::size_t Width>
+inline char* put(char* w, const Text<Width>& t) {
+  std::memcpy(w, t.chars, Width);
+  return w + t.size;
+}
+
+// A piece of at most four bytes: a code group, a tetrad or a character;
+// `usual` is its size but near the end of the digit string.
+template <std::size_t usual>
+inline char* put_piece(char* w, std::string_view s) {
+  if (s.size() == usual) {
+    std::memcpy(w, s.data(), usual);
+  } else {
+    for (std::size_t i = 0; i < s.size(); ++i) w[i] = s[i];
+  }
+  return w + s.size();
+}
+
+[[gnu::noinline]] inline char* put_int(char* w, std::int64_t v) { return std::to_chars(w, w + 24, v).ptr; }
+
+// A character of the character column, one or two bytes, copied as two:
+// every such text has two bytes to read (the table's texts are string
+// literals with their terminating NUL, the kept ones have room for two).
+inline char* put_char(char* w, std::string_view c) {
+  std::memcpy(w, c.data(), 2);
+  return w + c.size();
+}
+
+// One field. The values of the tetrads that a computed field takes have
+// been checked by the decoder (row_of).
+[[gnu::always_inline]] inline char* put_field(char* w, Field field, const Operands& op) {
+  const std::int64_t next = op.printaddress + 1;  // address of the second byte
+  switch (field) {
+    case Field::none:
+      return w;
+    case Field::B2:
+      return put_piece<2>(w, op.B2);
+    case Field::A2:
+      return put_piece<2>(w, op.A2);
+    case Field::bit:
+      return put_int(w, tetrad_value(op.B2) - 8);
+    case Field::short_to:
+      return put_int(w, next + tetrad_value(op.B2));
+    case Field::forward:
+      return put_int(w, next + 16 * tetrad_value(op.B2) + tetrad_value(op.A2));
+    case Field::backward:
+      return put_int(w, next - 16 * tetrad_value(op.B2) - tetrad_value(op.A2));
+    case Field::skip:
+      return put_int(w, op.printaddress + 4);
+  }
+  return w;
+}
+
+}  // namespace render_detail
+
+// Writes the mnemonic text of `row` with the fields taken from `op`, at
+// most Mnemonic::kCapacity bytes with the full-width copies.
+inline char* put_text(char* w, const Row& row, const Operands& op) {
+  using namespace render_detail;
+  w = put(w, row.before);
+  if (row.first != Field::none) w = put_field(w, row.first, op);
+  w = put(w, row.between);
+  if (row.second != Field::none) w = put_field(w, row.second, op);
+  w = put(w, row.after);
+  return row.last != Field::none ? put_field(w, row.last, op) : w;
+}
+
+// Writes the address column: the address in decimal and its padding, which
+// brings the character column to the eighth character for addresses up to
+// five digits and leaves two blanks after longer ones.
+inline char* put_address(char* w, std::uint64_t printaddress) {
+  char* const start = w;
+  w = std::to_chars(w, w + 24, printaddress).ptr;
+  const auto digits = static_cast<std::size_t>(w - start);
+  std::memcpy(w, "        ", 8);
+  return w + (digits < 5 ? 7 - digits : 2);
+}
+
+// The second code column of a single-byte line.
+inline constexpr std::string_view kSpace2 = "    ";
+
+// Writes one listing line: address column, character column (the
+// characters of the two bytes), the first code group, the second code
+// group (kSpace2 on a single-byte line), the mnemonic text of `row`, and the
+// line end.
+inline char* put_line(char* w, std::string_view simvol1, std::string_view simvol2, std::string_view command1,
+                      std::string_view command2, const Row& row, const Operands& op) {
+  using namespace render_detail;
+  w = put_address(w, static_cast<std::uint64_t>(op.printaddress));
+  w = put_char(w, simvol1);
+  w = put_char(w, simvol2);
+  *w++ = ' ';
+  w = put_piece<4>(w, command1);
+  *w++ = ' ';
+  w = put_piece<4>(w, command2);
+  *w++ = ' ';
+  w = put_text(w, row, op);
+  *w++ = '\n';
+  return w;
+}
+
+}  // namespace irga5::disasm
