@@ -9,8 +9,9 @@
 //   byte % 3 == 2  each byte one digit "0" to "9".
 // and (byte / 3) % 8 picks the byte address the string starts at: 0 for
 // half of the values, else just below 1000, 10000, 100000 or 2^32, so that
-// lines with addresses of every width turn up in short inputs. At 0 the
-// listing must also equal decode_loop's.
+// lines with addresses of every width turn up in short inputs. The Lister,
+// which starts at 0, is compared with decode_loop's listing of the same
+// string.
 //
 // Invariants, on the listing read back line by line against the digits:
 //  - every line is: the address in decimal; spaces up to the eighth
@@ -29,8 +30,9 @@
 //    skipped first byte (nor one after the last line) is a single-byte one,
 //    since those always give a line;
 //  - the listing of the whole string equals the listing streamed through
-//    decode_some in chunks of any size (as the program reads "tmpfile"), and
-//    the streaming window never holds eight digits or more between chunks;
+//    the Lister in chunks of any size (as the program reads "tmpfile"), and
+//    after every chunk the Lister has written the line of every instruction
+//    whose eight-digit fetch window has come, and no other;
 //  - the checksum lines carry the sum computed here digit by digit, the
 //    second line exactly when the string ends in the complete group "0512",
 //    and the same lines come from pushing the digits in chunks.
@@ -38,11 +40,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checksum/checksum.h"
 #include "disasm/charset.h"
 #include "disasm/decode.h"
 #include "disasm/decode_loop.h"
+#include "disasm/lister.h"
 #include "fuzz_util.h"
 
 namespace {
@@ -156,25 +160,38 @@ disasm::Counters counters_at(std::uint64_t base) {
   return c;
 }
 
-std::string streamed(std::string_view digits, std::uint64_t base, fuzz::Chunks chunks) {
-  disasm::Counters c = counters_at(base);
-  std::string out, window;
-  for (std::size_t pos = 0;;) {
-    const std::size_t len = pos < digits.size() ? chunks.next() : 0;
-    const std::string_view chunk = piece(digits, pos, len);
-    pos += chunk.size();
-    const bool at_end = pos >= digits.size() && chunk.empty();
-    window.append(chunk);
-    const std::size_t used = disasm::decode_some(window, at_end, c, out);
-    FUZZ_CHECK(used <= window.size(), window);
-    window.erase(0, used);
-    if (at_end) {
-      FUZZ_CHECK(window.empty(), window);
-      break;
-    }
-    FUZZ_CHECK(window.size() < 8, window);
+// The digit offset of the instruction of every line of `listing` (which
+// starts at address 0) and the offset in the listing where the line ends.
+struct LineAt {
+  std::uint64_t digit;
+  std::size_t end;
+};
+std::vector<LineAt> lines_at(std::string_view listing) {
+  std::vector<LineAt> lines;
+  for (std::size_t p = 0; p < listing.size();) {
+    std::uint64_t address = 0;
+    for (std::size_t q = p; listing[q] >= '0' && listing[q] <= '9'; ++q) address = address * 10 + (listing[q] - '0');
+    p = listing.find('\n', p) + 1;
+    lines.push_back({4 * address, p});
   }
-  FUZZ_CHECK(c.address == c.addressbyte * 4 && c.printaddress == c.addressbyte, out);
+  return lines;
+}
+
+// The listing of `digits` (from address 0) through the Lister, fed in
+// chunks, checked against `whole` after every chunk.
+std::string streamed(std::string_view digits, std::string_view whole, fuzz::Chunks chunks) {
+  const std::vector<LineAt> lines = lines_at(whole);
+  disasm::Lister lister;
+  std::string out;
+  std::size_t complete = 0;  // lines whose fetch window has come
+  for (std::size_t pos = 0; pos < digits.size();) {
+    const std::string_view chunk = piece(digits, pos, chunks.next());
+    pos += chunk.size();
+    lister.push(chunk, out);
+    while (complete < lines.size() && lines[complete].digit + 8 <= pos) ++complete;
+    FUZZ_CHECK(out.size() == (complete == 0 ? 0 : lines[complete - 1].end), out);
+  }
+  lister.finish(out);
   return out;
 }
 
@@ -247,14 +264,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string listing;
   disasm::Counters c = counters_at(base);
   FUZZ_CHECK(disasm::decode_some(digits, true, c, listing) == digits.size(), listing);
-  if (base == 0) {
-    std::string whole;
-    disasm::decode_loop(digits, whole);
-    FUZZ_CHECK(whole == listing, whole);
-  }
+  FUZZ_CHECK(c.address == c.addressbyte * 4 && c.printaddress == c.addressbyte, listing);
   check_listing(digits, base, listing, ascii_digits);
-  FUZZ_CHECK(streamed(digits, base, fuzz::Chunks(in, 13)) == listing, listing);
-  FUZZ_CHECK(streamed(digits, base, fuzz::Chunks(in.substr(in.size() / 3), 70)) == listing, listing);
+
+  std::string whole;  // from address 0
+  disasm::decode_loop(digits, whole);
+  FUZZ_CHECK(base != 0 || whole == listing, whole);
+  FUZZ_CHECK(streamed(digits, whole, fuzz::Chunks(in, 13)) == whole, whole);
+  FUZZ_CHECK(streamed(digits, whole, fuzz::Chunks(in.substr(in.size() / 3), 70)) == whole, whole);
 
   const std::string sums = checksum::checksum_lines(digits);
   FUZZ_CHECK(sums == checksum_here(digits), sums);

@@ -1,6 +1,6 @@
 // The decode loop's own duties beyond the golden code table: addresses
-// over many instructions, strings of any length, and the table of code
-// groups that the loop keeps against the decoder.
+// over many instructions, strings of any length, the streaming lister, and
+// the table of code groups that the loop keeps against the decoder.
 
 #include "disasm/decode_loop.h"
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disasm/decode.h"
+#include "disasm/lister.h"
 
 namespace irga5::disasm {
 namespace {
@@ -49,6 +50,53 @@ TEST(DecodeLoop, ShortDigitStringsAtTheEnd) {
   for (const char* digits : {"0", "05", "051", "05110", "051104", "0511041", "05110400050"}) {
     for (const std::string& line : lines_of(listing_of(digits))) EXPECT_GE(line.size(), 8u) << digits;
   }
+}
+
+// The listing through the lister, the digits pushed in pieces of `step`
+// digits, an empty piece after each.
+std::string listed(std::string_view digits, std::size_t step) {
+  Lister lister;
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); i += step) {
+    lister.push(digits.substr(i, step), out);
+    lister.push({}, out);
+  }
+  lister.finish(out);
+  return out;
+}
+
+// Streaming the digit string in pieces gives the same listing as decoding
+// it whole.
+TEST(Lister, PiecesOfAnySizeGiveTheWholeListing) {
+  const std::string digits =
+      "0600040005010511041200150412160009030705140301021415080516000000"
+      "0413071210120503130505120407";
+  for (const std::string& text : {digits, digits + "0", digits + "05", digits + "041", digits + "0x1"}) {
+    const std::string whole = listing_of(text);
+    for (std::size_t step = 1; step <= 17; ++step) EXPECT_EQ(listed(text, step), whole) << "step " << step << " text " << text;
+  }
+}
+
+// A line is written as soon as the instruction's whole fetch window of
+// eight digits has come, and not before: a single-byte instruction waits
+// for the four digits after it.
+TEST(Lister, LinesComeWithTheWholeFetchWindow) {
+  Lister lister;
+  std::string out;
+  lister.push("0511", out);
+  EXPECT_EQ(out, "");
+  lister.push("051", out);
+  EXPECT_EQ(out, "");
+  lister.push("2041", out);
+  EXPECT_EQ(out, "0      [. 0511      RTS\n");
+  lister.push("2", out);
+  EXPECT_EQ(out, "0      [. 0511      RTS\n1      .. 0512      END\n");
+  lister.push("0015", out);
+  EXPECT_EQ(out, "0      [. 0511      RTS\n1      .. 0512      END\n2      L. 0412 0015 MOV Y,(R15)\n");
+  lister.push("05", out);
+  lister.finish(out);
+  EXPECT_EQ(out, "0      [. 0511      RTS\n1      .. 0512      END\n2      L. 0412 0015 MOV Y,(R15)\n"
+                 "4      .. 05      Unsupported command\n");
 }
 
 // The loop keeps what the dispatch and the character column make of each

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disasm/decode_loop.h"
+#include "disasm/lister.h"
 
 namespace irga5::disasm {
 namespace {
@@ -38,8 +38,10 @@ std::string digits_of(const std::string& source) {
 
 // The listing of a digit string.
 std::string listing_of(std::string_view digits) {
+  Lister lister;
   std::string out;
-  decode_loop(digits, out);
+  lister.push(digits, out);
+  lister.finish(out);
   return out;
 }
 

@@ -1,0 +1,36 @@
+#include "disasm/lister.h"
+
+#include <cstring>
+
+namespace irga5::disasm {
+
+void Lister::push(std::string_view digits, std::string& out) {
+  if (held_size_ != 0) {
+    // Complete the held digits with the first of the new ones, as many as
+    // the next instruction's fetch window can take, and decode from there.
+    char joined[16];
+    const std::size_t taken = digits.size() < 8 ? digits.size() : 8;
+    std::memcpy(joined, held_, held_size_);
+    std::memcpy(joined + held_size_, digits.data(), taken);
+    const std::size_t size = held_size_ + taken;
+    const std::size_t used = decode_some({joined, size}, false, counters_, out);
+    if (used < held_size_) {
+      // Still short of a whole fetch window: all the new digits were taken.
+      held_size_ = size - used;
+      std::memmove(held_, joined + used, held_size_);
+      return;
+    }
+    digits.remove_prefix(used - held_size_);
+    held_size_ = 0;
+  }
+  const std::size_t used = decode_some(digits, false, counters_, out);
+  held_size_ = digits.size() - used;
+  std::memcpy(held_, digits.data() + used, held_size_);
+}
+
+void Lister::finish(std::string& out) {
+  decode_some({held_, held_size_}, true, counters_, out);
+  held_size_ = 0;
+}
+
+}  // namespace irga5::disasm
