@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (ASan + UBSan + libFuzzer), fills the
-# corpora fuzz/corpus-<target>/ from examples/*.txt, tests/data and the
-# committed seeds in fuzz/seeds/<target>/, then runs every target for
-# FUZZ_SECONDS seconds. Fails when a target finds an input that crashes or
-# breaks an invariant; the input is left in build/fuzz/artifacts/.
+# corpora build/fuzz/corpus-<target>/ from examples/*.txt and the committed
+# seeds in fuzz/seeds/<target>/, then runs every target for FUZZ_SECONDS
+# seconds. Fails when a target finds an input that crashes or breaks an
+# invariant; the input is left in build/fuzz/artifacts/. Everything the
+# fuzzers write stays under the build directory (FUZZ_BUILD_DIR).
 #
 #   fuzz/run.sh                  all targets, 60 s each
 #   FUZZ_SECONDS=600 fuzz/run.sh fuzz_decode
@@ -32,8 +33,8 @@ digits_of() {
     /^[0-9]+$/ { while (length($0) < 4) $0 = "0" $0; printf "%s", $0 }'
 }
 
-seed() {  # seed TARGET: makes fuzz/corpus-TARGET with the starting inputs
-  local t=$1 dir=$here/corpus-$1
+seed() {  # seed TARGET: makes $build/corpus-TARGET with the starting inputs
+  local t=$1 dir=$build/corpus-$1
   mkdir -p "$dir"
   if [ -d "$here/seeds/$t" ]; then cp -f "$here/seeds/$t"/* "$dir"/ 2>/dev/null || true; fi
   local f n
@@ -61,7 +62,7 @@ for t in "${targets[@]}"; do
   seed "$t"
   echo "== $t: ${seconds}s"
   # ASan's leak check stays on; a slow input (over 10 s) counts as a hang.
-  if ! "$build/$t" "$here/corpus-$t" \
+  if ! "$build/$t" "$build/corpus-$t" \
       -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
       >"$build/$t.log" 2>&1; then
@@ -70,7 +71,7 @@ for t in "${targets[@]}"; do
     status=1
   else
     grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$t.log" | tr '\n' ' '
-    echo "corpus: $(ls "$here/corpus-$t" | wc -l) inputs"
+    echo "corpus: $(ls "$build/corpus-$t" | wc -l) inputs"
   fi
 done
 exit $status
