@@ -195,6 +195,44 @@ TEST(DocPages, FoundBesideTheInstalledBinary) {
   }
 }
 
+// The instructions of the binary in its build tree: every address names
+// one of the three pages, and the page exists; the platform sentence names
+// the compiler that built it (the one building this test too).
+TEST(DocPages, InstructionsOfTheBuiltBinaryPointAtPagesThatExist) {
+  Scratch s;
+  const RunResult r = s.run("д\n\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> pages;
+  for (std::size_t at = r.out.find("file://"); at != std::string::npos; at = r.out.find("file://", at + 1)) {
+    const std::string url = r.out.substr(at, r.out.find('\n', at) - at);
+    // Percent-decoded, the address is the page's absolute path.
+    std::string path;
+    for (std::size_t i = std::string("file://").size(); i < url.size(); ++i) {
+      if (url[i] == '%' && i + 2 < url.size()) {
+        path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        path += url[i];
+      }
+    }
+    EXPECT_TRUE(fs::is_regular_file(path)) << url;
+    pages.push_back(fs::path(path).filename().string());
+  }
+  EXPECT_EQ(pages, (std::vector<std::string>{"simulator.md", "formats.md", "disassembler.md"}));
+
+#if defined(__clang__)
+  const std::string compiler = " с clang++ " + std::to_string(__clang_major__) + "." + std::to_string(__clang_minor__);
+#else
+  const std::string compiler = " с g++ " + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__);
+#endif
+  const std::string start = "\n    Программа проверена в ";
+  const std::size_t at = r.out.find(start);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+  EXPECT_NE(line.find(compiler + " и ICU "), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with(". ") && !line.ends_with("  ")) << "[" << line << "]";
+}
+
 TEST(DocPages, AddressesArePlainAsciiWithoutSpaces) {
   const std::pair<std::string, std::string> cases[] = {
       {"/usr/share/doc/irga5dis", "file:///usr/share/doc/irga5dis/"},
