@@ -15,7 +15,7 @@
 #include "console/dir_listing.h"
 #include "console/doc_pages.h"
 #include "console/signal.h"
-#include "disasm/decode_loop.h"
+#include "disasm/lister.h"
 #include "source/output_file.h"
 #include "source/prepare.h"
 
@@ -111,20 +111,18 @@ IoFailure write_listing(source::Reader& digits, const std::string& listing, std:
   out.text() += date;
   out.text() += "\n\n";
 
-  disasm::Counters counters;
+  // One pass over the digits: the lister and the checksum take each piece.
+  disasm::Lister lister;
   checksum::Checksum sum;
-  std::string window;  // digits from the read position on
   for (;;) {
     std::string_view chunk;
     if (int err = digits.next(chunk)) return {Step::read_tmpfile, source::kTmpfile, err};
-    const bool at_end = chunk.empty();
+    if (chunk.empty()) break;
     sum.push(chunk);
-    window.append(chunk);
-    const std::size_t used = disasm::decode_some(window, at_end, counters, out.text());
-    window.erase(0, used);
+    lister.push(chunk, out.text());
     if (int err = out.flush()) return {Step::write_listing, listing, err};
-    if (at_end) break;
   }
+  lister.finish(out.text());
   sum.append_lines(out.text());
   if (int err = out.flush()) return {Step::write_listing, listing, err};
   if (int err = file.commit()) return {Step::write_listing, listing, err};
