@@ -14,6 +14,7 @@ void CodeTable::fill(int code, CodeInfo& ci) {
   const std::string_view ch = simvol(group);
   ci.simvol_size = static_cast<std::uint8_t>(ch.size());
   std::memcpy(ci.simvol_bytes, ch.data(), ch.size());
+  if (ci.first.single_byte) ci.single_row = row_of(ci.first, {}, {});
   // The own row stands in with a field that takes the values of both
   // tetrads: whatever a first byte's own row computes, four digits have
   // the values for it.

@@ -20,6 +20,8 @@ struct CodeInfo {
   std::uint8_t simvol_size = 0;
   char simvol_bytes[2] = {};
   FirstByte first;
+  // The row of a single-byte instruction with this first byte.
+  const Row* single_row = nullptr;
   // By the Pick of the first byte: the row that row_of() finds with this
   // code group as the second byte; kOwnRow where that is the first byte's
   // own row.
@@ -28,7 +30,8 @@ struct CodeInfo {
   std::string_view simvol() const { return {simvol_bytes, simvol_size}; }
   const Row* row_after(const FirstByte& f) const {
     const Row* row = after[static_cast<std::size_t>(f.pick)];
-    return row == &kOwnRow ? f.row : row;
+    // Either way as often: a choice without a jump.
+    return __builtin_expect_with_probability(row == &kOwnRow, 1, 0.5) ? f.row : row;
   }
 
   // Stands for the first byte's own row while the table is filled.

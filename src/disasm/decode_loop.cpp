@@ -47,7 +47,8 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
     const FirstByte first = known != nullptr ? known->first : dispatch(f.B1, f.A1);
     const std::string_view simvol1 = known != nullptr ? known->simvol() : simvol(f.command1);
     if (first.single_byte) {
-      w = put_line(w, simvol1, ".", f.command1, kSpace2, *row_of(first, {}, {}), {{}, {}, printaddress});
+      const Row* row = known != nullptr ? known->single_row : row_of(first, {}, {});
+      w = put_line(w, simvol1, ".", f.command1, kSpace2, *row, {{}, {}, printaddress});
       advance(c, 1);
       pos += 4;
       continue;

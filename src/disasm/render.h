@@ -58,17 +58,11 @@ inline char* put_char(char* w, std::string_view c) {
   return w + c.size();
 }
 
-// One field. The values of the tetrads that a computed field takes have
-// been checked by the decoder (row_of).
-[[gnu::always_inline]] inline char* put_field(char* w, Field field, const Operands& op) {
+// A field computed from the values of the tetrads and the address. The
+// values have been checked by the decoder (row_of).
+inline char* put_computed(char* w, Field field, const Operands& op) {
   const std::int64_t next = op.printaddress + 1;  // address of the second byte
   switch (field) {
-    case Field::none:
-      return w;
-    case Field::B2:
-      return put_piece<2>(w, op.B2);
-    case Field::A2:
-      return put_piece<2>(w, op.A2);
     case Field::bit:
       return put_int(w, tetrad_value(op.B2) - 8);
     case Field::short_to:
@@ -79,8 +73,19 @@ inline char* put_char(char* w, std::string_view c) {
       return put_int(w, next - 16 * tetrad_value(op.B2) - tetrad_value(op.A2));
     case Field::skip:
       return put_int(w, op.printaddress + 4);
+    case Field::none:
+    case Field::B2:
+    case Field::A2:
+      break;
   }
   return w;
+}
+
+// One field: most are a tetrad copied as it stands.
+inline char* put_field(char* w, Field field, const Operands& op) {
+  if (field == Field::none) return w;
+  if (field <= Field::A2) return put_piece<2>(w, field == Field::B2 ? op.B2 : op.A2);
+  return put_computed(w, field, op);
 }
 
 }  // namespace render_detail
@@ -90,11 +95,12 @@ inline char* put_char(char* w, std::string_view c) {
 inline char* put_text(char* w, const Row& row, const Operands& op) {
   using namespace render_detail;
   w = put(w, row.before);
-  if (row.first != Field::none) w = put_field(w, row.first, op);
+  if (row.plain) return w;
+  w = put_field(w, row.first, op);
   w = put(w, row.between);
-  if (row.second != Field::none) w = put_field(w, row.second, op);
+  w = put_field(w, row.second, op);
   w = put(w, row.after);
-  return row.last != Field::none ? put_field(w, row.last, op) : w;
+  return put_field(w, row.last, op);
 }
 
 // Writes the address column: the address in decimal and its padding, which

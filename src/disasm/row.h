@@ -51,11 +51,15 @@ struct Row {
   // kBothValues or 0.
   std::uint8_t values = 0;
   static constexpr std::uint8_t kHighValue = 1, kBothValues = 3;
+  // True for a row with only text: a fixed mnemonic.
+  bool plain = true;
 
   constexpr Row() = default;
   constexpr Row(std::string_view before_, Field first_ = Field::none, std::string_view between_ = {},
                 Field second_ = Field::none, std::string_view after_ = {}, Field last_ = Field::none)
       : before(before_), first(first_), between(between_), second(second_), after(after_), last(last_) {
+    plain = first == Field::none && second == Field::none && last == Field::none && between.size == 0 &&
+            after.size == 0;
     for (Field f : {first, second, last}) {
       if (f == Field::bit || f == Field::short_to) values |= kHighValue;
       if (f == Field::forward || f == Field::backward) values |= kBothValues;
