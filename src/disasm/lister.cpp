@@ -1,6 +1,6 @@
 #include "disasm/lister.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace irga5::disasm {
 
@@ -10,14 +10,14 @@ void Lister::push(std::string_view digits, std::string& out) {
     // the next instruction's fetch window can take, and decode from there.
     char joined[16];
     const std::size_t taken = digits.size() < 8 ? digits.size() : 8;
-    std::memcpy(joined, held_, held_size_);
-    std::memcpy(joined + held_size_, digits.data(), taken);
+    std::copy_n(held_, held_size_, joined);
+    std::copy_n(digits.data(), taken, joined + held_size_);
     const std::size_t size = held_size_ + taken;
     const std::size_t used = decode_some({joined, size}, false, counters_, out);
     if (used < held_size_) {
       // Still short of a whole fetch window: all the new digits were taken.
       held_size_ = size - used;
-      std::memmove(held_, joined + used, held_size_);
+      std::copy_n(joined + used, held_size_, held_);
       return;
     }
     digits.remove_prefix(used - held_size_);
@@ -25,7 +25,7 @@ void Lister::push(std::string_view digits, std::string& out) {
   }
   const std::size_t used = decode_some(digits, false, counters_, out);
   held_size_ = digits.size() - used;
-  std::memcpy(held_, digits.data() + used, held_size_);
+  std::copy_n(digits.data() + used, held_size_, held_);
 }
 
 void Lister::finish(std::string& out) {
