@@ -3,7 +3,7 @@
 // code groups per second (items_per_second) and bytes per second.
 //
 //   DecodeLoop      the whole digit string decoded into one memory buffer
-//   DecodeStreamed  the same in 256 KiB chunks through decode_some, the
+//   DecodeStreamed  the same in 256 KiB chunks through the Lister, the
 //                   buffer emptied after every chunk, as the program writes
 //                   the listing
 //   Normalise       source text (one group per line) to the digit string
@@ -16,6 +16,7 @@
 
 #include "checksum/checksum.h"
 #include "disasm/decode_loop.h"
+#include "disasm/lister.h"
 #include "mix.h"
 #include "source/normalise.h"
 #include "text/codec.h"
@@ -58,21 +59,20 @@ void DecodeStreamed(benchmark::State& state) {
   const auto groups = static_cast<std::size_t>(state.range(0));
   const std::string& digits = digits_of(groups);
   constexpr std::size_t kChunk = 1 << 18;
-  std::string out, window;
+  std::string out;
   std::size_t listing = 0;
   for (auto _ : state) {
-    irga5::disasm::Counters c;
-    window.clear();
+    irga5::disasm::Lister lister;
     listing = 0;
-    for (std::size_t pos = 0;; pos += kChunk) {
-      const std::string_view chunk = pos < digits.size() ? std::string_view(digits).substr(pos, kChunk) : "";
-      window.append(chunk);
-      window.erase(0, irga5::disasm::decode_some(window, chunk.empty(), c, out));
+    for (std::size_t pos = 0; pos < digits.size(); pos += kChunk) {
+      lister.push(std::string_view(digits).substr(pos, kChunk), out);
       benchmark::DoNotOptimize(out.data());
       listing += out.size();
       out.clear();
-      if (chunk.empty()) break;
     }
+    lister.finish(out);
+    listing += out.size();
+    out.clear();
   }
   report(state, groups, listing);
 }

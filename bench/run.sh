@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Speed and memory of the whole program, measured against `cat`.
 #
-# Builds the release preset, generates sources of 10,000, 200,000 and
-# 2,000,000 mixed code groups (every dispatch row, one group per line; and an
-# empty source, which shows the cost of starting up and of the sound
-# commands), and runs irga5dis on each in a scratch directory (answers "n"
-# and the file name on standard input; `play` and `sleep` stubbed first on
-# PATH). Beside each run, in the same loop, `cat` copies the source and the
-# produced listing into one file: the least any program that reads the one
-# and writes the other could take. Wall times are taken around the bare
-# commands; the peak RSS comes from a further run of the program under
-# /usr/bin/time -v in every round. Every measurement is repeated BENCH_RUNS
-# times after a warm-up run (page cache warm) and the median is taken. Then
-# the Google Benchmark micro-benchmarks run.
+# Builds the bench preset (Release, with the benchmarks) in build/bench,
+# generates sources of 10,000, 200,000 and 2,000,000 mixed code groups
+# (every dispatch row, one group per line; and an empty source, which shows
+# the cost of starting up and of the sound commands), and runs irga5dis on
+# each in a scratch directory (answers "n" and the file name on standard
+# input; `play` and `sleep` stubbed first on PATH). Beside each run, in the
+# same loop, `cat` copies the source and the produced listing into one file:
+# the least any program that reads the one and writes the other could take.
+# Wall times are taken around the bare commands; the peak RSS comes from a
+# further run of the program under /usr/bin/time -v in every round. Every
+# measurement is repeated BENCH_RUNS times after a warm-up run (page cache
+# warm) and the median is taken. Then the Google Benchmark micro-benchmarks
+# run.
 #
 # Fails when the 2,000,000-group run misses a target (wall time at most 3 x
 # cat's, peak RSS at most 16 MB), unless BENCH_STRICT=0.
@@ -27,7 +28,7 @@ sizes=(${BENCH_SIZES:-0 10000 200000 2000000})
 runs=${BENCH_RUNS:-7}
 jobs=${JOBS:-$(nproc)}
 out=$root/bench/out
-bin=$root/build/release
+bin=$root/build/bench
 
 if [ ! -x /usr/bin/time ]; then
   sudo=$([ "$(id -u)" = 0 ] || echo sudo)
@@ -35,7 +36,7 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 mkdir -p "$out"
-if ! { cmake --preset release && cmake --build --preset release -j "$jobs" --target irga5dis bench_gen bench_decode; } \
+if ! { cmake --preset bench && cmake --build "$bin" -j "$jobs" --target irga5dis bench_gen bench_decode; } \
     >"$out/build.log" 2>&1; then
   cat "$out/build.log"
   exit 1
