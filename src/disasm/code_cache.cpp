@@ -14,12 +14,11 @@ void CodeTable::fill(int code, CodeInfo& ci) {
   const std::string_view ch = simvol(group);
   ci.simvol_size = static_cast<std::uint8_t>(ch.size());
   std::memcpy(ci.simvol_bytes, ch.data(), ch.size());
-  if (ci.first.single_byte) ci.single_row = row_of(ci.first, {}, {});
-  // The own row stands in with a field that takes the values of both
-  // tetrads: whatever a first byte's own row computes, four digits have
-  // the values for it.
-  for (std::size_t pick = 0; pick < kPicks; ++pick)
-    ci.after[pick] = row_of({false, static_cast<Pick>(pick), &CodeInfo::kOwnRow}, group.substr(0, 2), group.substr(2, 2));
+  // Four digits of any value stand for every complete second byte here.
+  ci.own = row_of(ci.first, "00", "00");
+  const std::string_view B2 = group.substr(0, 2), A2 = group.substr(2, 2);
+  ci.after = {row_of({false, Pick::prefix0412}, B2, A2), row_of({false, Pick::prefix0413}, B2, A2),
+              row_of({false, Pick::bit_test}, B2, A2)};
   ci.known = true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the decode loop looks up once per code group and then keeps: for
 // each of the 10000 four-digit code groups, its character, what the
-// dispatch makes of it as a first byte, and the row that each kind of
-// first byte finds with it as the second byte. Filled as code groups come
+// dispatch makes of it as a first byte, and the row that the first bytes
+// whose row depends on the second byte find with it. Filled as code groups come
 // up, from the decoder and the character table themselves; one table per
 // thread.
 // Performance-critical: looked up for every instruction of a program.
@@ -15,27 +15,31 @@
 
 namespace irga5::disasm {
 
-struct CodeInfo {
+static_assert(static_cast<int>(Pick::prefix0413) == static_cast<int>(Pick::prefix0412) + 1 &&
+              static_cast<int>(Pick::bit_test) == static_cast<int>(Pick::prefix0412) + 2);
+
+struct alignas(64) CodeInfo {
   bool known = false;
   std::uint8_t simvol_size = 0;
   char simvol_bytes[2] = {};
   FirstByte first;
-  // The row of a single-byte instruction with this first byte.
-  const Row* single_row = nullptr;
-  // By the Pick of the first byte: the row that row_of() finds with this
-  // code group as the second byte; kOwnRow where that is the first byte's
-  // own row.
-  std::array<const Row*, kPicks> after{};
+  // As a first byte whose row does not depend on the second byte (as long
+  // as that is four digits): the row that row_of() finds.
+  const Row* own = nullptr;
+  // As the second byte after "0412", after "0413" and after the bit test
+  // "1415": the row that row_of() finds.
+  std::array<const Row*, 3> after{};
 
   std::string_view simvol() const { return {simvol_bytes, simvol_size}; }
-  const Row* row_after(const FirstByte& f) const {
-    const Row* row = after[static_cast<std::size_t>(f.pick)];
-    // Either way as often: a choice without a jump.
-    return __builtin_expect_with_probability(row == &kOwnRow, 1, 0.5) ? f.row : row;
-  }
 
-  // Stands for the first byte's own row while the table is filled.
-  static constexpr Row kOwnRow = Row("", Field::none, "", Field::none, "", Field::forward);
+  // The row of the instruction with this first byte and `second` as its
+  // second byte.
+  const Row* row_with(const CodeInfo& second) const {
+    const auto pick = static_cast<std::size_t>(first.pick);
+    constexpr auto by_second = static_cast<std::size_t>(Pick::prefix0412);
+    // Either way as often: a choice without a jump.
+    return __builtin_expect_with_probability(pick >= by_second, 1, 0.5) ? second.after[pick - by_second] : own;
+  }
 };
 
 class CodeTable {

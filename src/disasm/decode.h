@@ -23,8 +23,7 @@ enum class Pick : std::uint8_t {
   prefix0412,   // the second byte: a register-indirect special, the fixed table or no line
   prefix0413,   // the high tetrad of the second byte
   bit_test,     // BBIC or BBIS by the high tetrad of the second byte
-};
-inline constexpr std::size_t kPicks = 7;
+};  // the last three in this order: the decode loop keeps their rows by second byte
 
 struct FirstByte {
   bool single_byte = false;

@@ -47,7 +47,7 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
     const FirstByte first = known != nullptr ? known->first : dispatch(f.B1, f.A1);
     const std::string_view simvol1 = known != nullptr ? known->simvol() : simvol(f.command1);
     if (first.single_byte) {
-      const Row* row = known != nullptr ? known->single_row : row_of(first, {}, {});
+      const Row* row = known != nullptr ? known->own : row_of(first, {}, {});
       w = put_line(w, simvol1, ".", f.command1, kSpace2, *row, {{}, {}, printaddress});
       advance(c, 1);
       pos += 4;
@@ -55,7 +55,7 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
     }
     const int code2 = code_index(f.command2);
     const CodeInfo* known2 = code2 >= 0 ? &table.get(code2) : nullptr;
-    if (const Row* row = known2 != nullptr ? known2->row_after(first) : row_of(first, f.B2, f.A2)) {
+    if (const Row* row = known != nullptr && known2 != nullptr ? known->row_with(*known2) : row_of(first, f.B2, f.A2)) {
       const std::string_view simvol2 = known2 != nullptr ? known2->simvol() : simvol(f.command2);
       w = put_line(w, simvol1, simvol2, f.command1, f.command2, *row, {f.B2, f.A2, printaddress});
     }
