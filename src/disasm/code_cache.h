@@ -1,9 +1,9 @@
 #pragma once
 // What the decode loop looks up once per code group and then keeps: for
 // each of the 10000 four-digit code groups, its character, what the
-// dispatch makes of it as a first byte, and the row that the first bytes
-// whose row depends on the second byte find with it. Filled as code groups come
-// up, from the decoder and the character table themselves; one table per
+// decoder makes of it as a first byte, and the rows that the first bytes
+// chosen by their second byte find with it. Filled as code groups come up,
+// from the decoder and the character table themselves; one table per
 // thread.
 // Performance-critical: looked up for every instruction of a program.
 

@@ -40,7 +40,7 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
     const Fetch f = n - pos >= 8 ? Fetch{{p, 4}, {p + 4, 4}, {p, 2}, {p + 2, 2}, {p + 4, 2}, {p + 6, 2}, printaddress}
                                  : fetch_at(window, pos, printaddress);
     // Code groups of four ASCII digits are looked up in the table of what
-    // the dispatch and the character column made of them before; anything
+    // the decoder and the character column made of them before; anything
     // else, near the end or in a damaged string, goes to them directly.
     const int code1 = code_index(f.command1);
     const CodeInfo* known = code1 >= 0 ? &table.get(code1) : nullptr;
