@@ -41,8 +41,8 @@ bool is_single_byte(std::string_view B1);
 // The row of the instruction whose first byte the dispatch found to be
 // `first` and whose second byte has the tetrads B2 and A2 (as they stand:
 // short or empty at the end of the digit string); null when it gets no
-// line. This is the one place that decides on "Unsupported command".
-// Performance-critical: runs for every instruction.
+// line. This is the one place that decides on "Unsupported command". The
+// decode loop keeps what it finds per code group (code_cache.h).
 const Row* row_of(const FirstByte& first, std::string_view B2, std::string_view A2);
 
 // The mnemonic text of the instruction in `f`; false when it gets no line.
