@@ -98,6 +98,7 @@ bench: deps
 	$(call install_missing,time)
 	@cmake --preset bench >/dev/null
 	@JOBS=$(JOBS) bench/run.sh
+	@JOBS=$(JOBS) bench/memory.sh
 
 # Build dirs, and what `make run` leaves among the sample programs.
 clean:

@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-$(nproc)}
 out=$root/build/bench-memory
-bin=$root/build/release/irga5dis
+bin=$root/build/bench/irga5dis
 limit_kb=16384
 shapes=(${MEMORY_SHAPES:-ya koi8r spoilt wide answer directory})
 
@@ -24,7 +24,7 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 mkdir -p "$out"
-if ! { cmake --preset release && cmake --build --preset release -j "$jobs" --target irga5dis; } >"$out/build.log" 2>&1; then
+if ! { cmake --preset bench && cmake --build --preset bench -j "$jobs" --target irga5dis; } >"$out/build.log" 2>&1; then
   cat "$out/build.log"
   exit 1
 fi
