@@ -6,27 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "source/output_file.h"
+
 namespace irga5::console {
 namespace {
 
 // Output is collected up to this size before it is written.
 constexpr std::size_t kOutputBlock = 1 << 16;
-
-int write_all(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t n = bytes.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return EIO;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return 0;
-}
 
 // Reads one byte. Returns 1, 0 at the end of input, or -1 with errno set.
 int read_byte(char& c) {
@@ -77,7 +63,7 @@ void Console::raw(std::string_view bytes) {
 
 void Console::flush() {
   // After a failure nothing more is written: the first reason is reported.
-  if (output_err_ == 0 && !out_.empty()) output_err_ = write_all(STDOUT_FILENO, out_);
+  if (output_err_ == 0 && !out_.empty()) output_err_ = source::write_all(STDOUT_FILENO, out_);
   out_.clear();
 }
 
@@ -137,7 +123,7 @@ void Console::error(std::string_view what_utf8, std::string_view file, int err) 
     msg += std::strerror(err);  // already in the locale's encoding
   }
   msg += '\n';
-  (void)write_all(STDERR_FILENO, msg);  // nowhere left to report a failure of this
+  (void)source::write_all(STDERR_FILENO, msg);  // nowhere left to report a failure of this
 }
 
 void Console::report(const IoFailure& f) {

@@ -49,20 +49,6 @@ extern "C" void remove_names_and_die(int sig) {
   raise(sig);
 }
 
-int write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return EIO;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return 0;
-}
-
 // The permission bits of the new file: those of the file it replaces, less
 // setuid, setgid and sticky, so that no privilege passes to a listing; for a
 // new name 0666 & ~umask, as any program that creates a text file gives.
@@ -96,6 +82,22 @@ constexpr std::string_view kHiddenPrefix = ".irga5dis-";
 bool can_link_unnamed() { return access("/proc/self/fd", X_OK) == 0; }
 
 }  // namespace
+
+int write_all(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return 0;
+}
 
 void install_cleanup_handlers() {
   struct sigaction sa {};
@@ -145,7 +147,7 @@ int OutputFile::write(std::string_view bytes) {
     // A large piece goes to the file as it is, not copied through the buffer.
     if (int err = flush()) return err;
     flushed_ += bytes.size();
-    return write_all(fd_, bytes.data(), bytes.size());
+    return write_all(fd_, bytes);
   }
   buf_.append(bytes);
   return buf_.size() >= kBlock ? flush() : 0;
@@ -165,7 +167,7 @@ int OutputFile::retract(std::uint64_t count) {
 }
 
 int OutputFile::flush() {
-  const int err = write_all(fd_, buf_.data(), buf_.size());
+  const int err = write_all(fd_, buf_);
   flushed_ += buf_.size();
   buf_.clear();
   return err;

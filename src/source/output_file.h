@@ -53,6 +53,10 @@ class OutputFile {
   int slot_ = -1;  // index in the list of names to remove on a fatal signal
 };
 
+// Writes all of `bytes` to the descriptor `fd`, going on after a short write
+// or an interrupted call. Returns 0 or an errno.
+int write_all(int fd, std::string_view bytes);
+
 // Removes the hidden names of every OutputFile when the process is ended by
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, then ends it by that signal.
 void install_cleanup_handlers();
