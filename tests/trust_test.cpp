@@ -4,6 +4,7 @@
 // any moment. Whatever happens, a listing is made from its own run's digits,
 // a failure is reported, and no partial or hidden file is left behind.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +75,69 @@ TEST(Trust, RunStalledAfterItsTmpfileKeepsItsOwnDigits) {
   EXPECT_EQ(s.get("b.diz"), header("b.txt") + kLinesB);
   EXPECT_EQ(s.get("tmpfile"), kDigitsB) << "the last to finish its tmpfile wins";
   no_hidden_files(s);
+}
+
+// Another program writes to "tmpfile" through its name while the run reads
+// its digits back: the run notices, reports it and keeps the earlier listing.
+TEST(Trust, TmpfileWrittenByAnotherProgramMeanwhileIsReported) {
+  if (!have("strace")) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* what;
+    std::string written;  // what the other program leaves in "tmpfile"
+  };
+  const Case cases[] = {{"cut to nothing", ""}, {"cut short", "0600"}, {"same length, other digits", "0511051105110511"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.put("a.txt", kSourceA);
+    s.put("a.diz", "earlier listing\n");
+    const std::string stall =
+        "ASAN_OPTIONS=detect_leaks=0 exec strace -f -qq -o /dev/null -e trace=rename "
+        "-e inject=rename:delay_exit=2000000:when=1 \"$IRGA5_BIN\"";
+    const Scratch::Started a = s.start("n\na.txt\n", "C.UTF-8", "", "/usr/bin:/bin", stall, "a");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((!s.has("tmpfile") || s.get("tmpfile") != kDigitsA) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(s.get("tmpfile"), kDigitsA);
+    // Later than the run's own last write by more than a clock tick of the
+    // file system's timestamps.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Written in place, as a shell's ">" or an editor would.
+    {
+      std::ofstream out(s.path("tmpfile"), std::ios::binary | std::ios::trunc);
+      out << c.written;
+    }
+    const RunResult r = s.finish(a);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "irga5dis: во время работы другая программа изменила промежуточный файл «tmpfile»\n");
+    EXPECT_EQ(s.get("a.diz"), "earlier listing\n");
+    EXPECT_EQ(r.out.find("Операция завершена успешно."), std::string::npos);
+    no_hidden_files(s);
+  }
+}
+
+// Signals ignored by whoever started the program (nohup, trap '') stay
+// ignored: the run is not ended by them.
+TEST(Trust, IgnoredSignalsStayIgnored) {
+  for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    Scratch s;
+    // The source is a FIFO held open here, so the run waits in the middle
+    // of reading it while the signal comes.
+    ASSERT_EQ(mkfifo(s.path("fifo").c_str(), 0644), 0);
+    const int writer = ::open(s.path("fifo").c_str(), O_RDWR | O_CLOEXEC);  // not inherited by the run
+    ASSERT_GE(writer, 0);
+    const std::string ignore = "trap '' " + std::to_string(sig) + ";";
+    const Scratch::Started run = s.start("n\nfifo\n", "C.UTF-8", ignore, "/usr/bin:/bin", "exec \"$IRGA5_BIN\"", "sig");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(run.pid, sig);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(write(writer, kProg.data(), kProg.size()), static_cast<ssize_t>(kProg.size()));
+    close(writer);
+    const RunResult r = s.finish(run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.get("fifo.diz"), header("fifo") + kProgLines);
+  }
 }
 
 // Pairs of runs started together, free-running, on different sources; some

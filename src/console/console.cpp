@@ -137,6 +137,7 @@ void Console::report(const IoFailure& f) {
     case Step::read_source: what = "не удалось прочитать исходный файл"; break;
     case Step::write_tmpfile: what = "не удалось записать промежуточный файл"; break;
     case Step::read_tmpfile: what = "не удалось прочитать промежуточный файл"; break;
+    case Step::tmpfile_changed: what = "во время работы другая программа изменила промежуточный файл"; break;
     case Step::write_listing: what = "не удалось записать файл листинга"; break;
   }
   error(what, f.file, f.err);

@@ -122,6 +122,9 @@ IoFailure write_listing(source::Reader& digits, const std::string& listing, std:
     lister.push(chunk, out.text());
     if (int err = out.flush()) return {Step::write_listing, listing, err};
   }
+  // The digits must be this run's own: "tmpfile" has its name now, and
+  // another program may have written to it through that name meanwhile.
+  if (!digits.unchanged()) return {Step::tmpfile_changed, source::kTmpfile, 0};
   lister.finish(out.text());
   sum.append_lines(out.text());
   if (int err = out.flush()) return {Step::write_listing, listing, err};

@@ -16,6 +16,7 @@ struct IoFailure {
     read_source,     // the source file
     write_tmpfile,   // "tmpfile"
     read_tmpfile,    // the digits taken back from "tmpfile"
+    tmpfile_changed, // "tmpfile" written by another program while it was read back
     write_listing,   // the listing
   };
   Step step = Step::none;

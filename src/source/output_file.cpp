@@ -103,7 +103,13 @@ void install_cleanup_handlers() {
   struct sigaction sa {};
   sa.sa_handler = remove_names_and_die;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    // A signal ignored by whoever started the program (nohup, a background
+    // job of a script, trap '') stays ignored.
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 OutputFile::~OutputFile() { discard(); }
@@ -190,7 +196,7 @@ int OutputFile::link_in(int fd) {
   return EEXIST;
 }
 
-int OutputFile::commit(int* reread) {
+int OutputFile::commit(int* reread, struct stat* written) {
   if (reread != nullptr) *reread = -1;
   int err = flush();
   // A second descriptor outlives the close: it names the unnamed file for
@@ -200,6 +206,7 @@ int OutputFile::commit(int* reread) {
     keep = fcntl(fd_, F_DUPFD_CLOEXEC, 3);
     if (keep < 0) err = errno;
   }
+  if (err == 0 && written != nullptr && fstat(fd_, written) != 0) err = errno;
   // close() is where some file systems report a failed write.
   if (close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;

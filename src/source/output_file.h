@@ -8,6 +8,8 @@
 // system has no unnamed files, a hidden named file takes its place and is
 // removed on failure and on the fatal signals of install_cleanup_handlers().
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,7 +37,9 @@ class OutputFile {
   // descriptor open for reading on the committed file at offset 0 there (the
   // caller closes it): the file as written, whatever happens to the name
   // afterwards. Returns 0 or an errno; on failure nothing is left behind.
-  int commit(int* reread = nullptr);
+  // `written`, when given, receives the file's status as this run left it,
+  // taken before the file has a name that others could write through.
+  int commit(int* reread = nullptr, struct stat* written = nullptr);
   // Drops the file.
   void discard();
 
@@ -59,6 +63,7 @@ int write_all(int fd, std::string_view bytes);
 
 // Removes the hidden names of every OutputFile when the process is ended by
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, then ends it by that signal.
+// A signal that is ignored when the program starts stays ignored.
 void install_cleanup_handlers();
 
 }  // namespace irga5::source

@@ -1,6 +1,7 @@
 #include "source/prepare.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,10 +26,20 @@ int Reader::open(const char* path) {
   return 0;
 }
 
-void Reader::adopt(int fd) {
+void Reader::adopt(int fd, const struct stat& written) {
   if (fd_ >= 0) close(fd_);
   fd_ = fd;
+  read_ = 0;
+  written_ = written;
+  adopted_ = true;
   buf_.resize(1 << 16);
+}
+
+bool Reader::unchanged() const {
+  struct stat now {};
+  if (!adopted_ || fstat(fd_, &now) != 0) return false;
+  return now.st_size == written_.st_size && now.st_mtim.tv_sec == written_.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == written_.st_mtim.tv_nsec && read_ == static_cast<std::uint64_t>(written_.st_size);
 }
 
 int Reader::next(std::string_view& chunk) {
@@ -40,6 +51,7 @@ int Reader::next(std::string_view& chunk) {
       return errno;
     }
     chunk = std::string_view(buf_.data(), static_cast<std::size_t>(n));
+    read_ += static_cast<std::uint64_t>(n);
     return 0;
   }
 }
@@ -84,8 +96,9 @@ IoFailure prepare_source(const std::string& inputfile, const text::Codec& codec,
   normaliser.finish(digits);
   if (digits.error() != 0) return {Step::write_tmpfile, kTmpfile, digits.error()};
   int fd = -1;
-  if (int err = tmp.commit(&fd)) return {Step::write_tmpfile, kTmpfile, err};
-  digits_back.adopt(fd);
+  struct stat written {};
+  if (int err = tmp.commit(&fd, &written)) return {Step::write_tmpfile, kTmpfile, err};
+  digits_back.adopt(fd, written);
   return {};
 }
 

@@ -5,6 +5,9 @@
 // through the name that another run in the same directory may have taken
 // over meanwhile.
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,15 +29,23 @@ class Reader {
   // Opens `path`. A FIFO without a writer reads as empty instead of blocking.
   // Returns 0 or an errno.
   int open(const char* path);
-  // Reads from the open descriptor `fd`, which it then owns.
-  void adopt(int fd);
+  // Reads from the open descriptor `fd`, which it then owns: a file whose
+  // status was `written` when this run finished writing it.
+  void adopt(int fd, const struct stat& written);
   // Reads the next chunk into `chunk`; an empty chunk means the end.
   // Returns 0 or an errno.
   int next(std::string_view& chunk);
+  // For an adopted file read to its end: true when what was read is what
+  // was written, false when another program wrote to the file or cut it
+  // meanwhile (through the name it has now).
+  bool unchanged() const;
 
  private:
   int fd_ = -1;
   std::string buf_;
+  std::uint64_t read_ = 0;  // bytes read so far
+  struct stat written_ {};
+  bool adopted_ = false;
 };
 
 // Normalises the source `inputfile` into "tmpfile". "tmpfile" is replaced
