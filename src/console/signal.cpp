@@ -1,7 +1,6 @@
 #include "console/signal.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 
 namespace irga5::console {
@@ -11,10 +10,9 @@ constexpr const char* kSuccessTone = "play --no-show-progress --null --channels 
 constexpr const char* kPause = "sleep 0.1";
 
 // Hands a fixed command text to /bin/sh and waits for it to end. Its exit
-// status does not matter: the run goes on the same without sound.
+// status does not matter: the run goes on the same without sound. The
+// console has written out its text before.
 void run_command(const char* command) {
-  std::fflush(stdout);
-  std::fflush(stderr);
   const int status = std::system(command);
   (void)status;
 }

@@ -116,6 +116,27 @@ bool decode_utf8(std::string_view bytes, bool escape, std::u32string& out) {
   return true;
 }
 
+// Converts `bytes` through `conv` into `u16` (cleared first), keeping the
+// converter's state between calls; `flush` when the text ends with them.
+// Returns false when a byte sequence is not valid in the encoding.
+bool convert_to_utf16(UConverter* conv, std::string_view bytes, bool flush, std::u16string& u16) {
+  u16.clear();
+  const char* src = bytes.data();
+  const char* const src_end = src + bytes.size();
+  for (;;) {
+    // Most bytes give one UTF-16 unit; when a mapping gives more, ICU
+    // reports an overflow and the loop goes on with more room.
+    const std::size_t at = u16.size();
+    const std::size_t room = static_cast<std::size_t>(src_end - src) + 16;
+    u16.resize(at + room);
+    UChar* target = u16.data() + at;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(conv, &target, u16.data() + at + room, &src, src_end, nullptr, flush, &status);
+    u16.resize(static_cast<std::size_t>(target - u16.data()));
+    if (status != U_BUFFER_OVERFLOW_ERROR) return U_SUCCESS(status);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Codec> Codec::open(std::string_view codeset, std::string* error) {
@@ -189,22 +210,7 @@ bool Codec::to_utf16(std::string_view bytes, bool escape) const {
   else
     ucnv_setToUCallBack(conv_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   ucnv_resetToUnicode(conv_);
-  u16_.clear();
-  const char* src = bytes.data();
-  const char* const src_end = src + bytes.size();
-  for (;;) {
-    // Most bytes give one UTF-16 unit; when a mapping gives more, ICU
-    // reports an overflow and the loop goes on with more room.
-    const std::size_t at = u16_.size();
-    const std::size_t room = static_cast<std::size_t>(src_end - src) + 16;
-    u16_.resize(at + room);
-    UChar* target = u16_.data() + at;
-    status = U_ZERO_ERROR;
-    ucnv_toUnicode(conv_, &target, u16_.data() + at + room, &src, src_end, nullptr, true,
-                   &status);
-    u16_.resize(static_cast<std::size_t>(target - u16_.data()));
-    if (status != U_BUFFER_OVERFLOW_ERROR) return U_SUCCESS(status);
-  }
+  return convert_to_utf16(conv_, bytes, true, u16_);
 }
 
 bool Codec::decode(std::string_view bytes, std::u32string& out) const {
@@ -327,22 +333,7 @@ bool StreamDecoder::decode(std::string_view bytes, bool last, std::u32string& ou
     carry_.assign(text.substr(text.size() - tail));
     return ok;
   }
-  if (conv_ == nullptr) return false;
-  const char* src = bytes.data();
-  const char* const src_end = src + bytes.size();
-  u16_.clear();
-  for (;;) {
-    const std::size_t at = u16_.size();
-    const std::size_t room = static_cast<std::size_t>(src_end - src) + 16;
-    u16_.resize(at + room);
-    UChar* target = u16_.data() + at;
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(conv_, &target, u16_.data() + at + room, &src, src_end, nullptr, last, &status);
-    u16_.resize(static_cast<std::size_t>(target - u16_.data()));
-    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
-    if (U_FAILURE(status)) return false;
-    break;
-  }
+  if (conv_ == nullptr || !convert_to_utf16(conv_, bytes, last, u16_)) return false;
   // All of `bytes` is consumed; a character cut by the end of the piece
   // waits in the converter, so no surrogate pair is cut here.
   utf16_to_u32(u16_.data(), static_cast<int32_t>(u16_.size()), out);
