@@ -46,7 +46,9 @@ void DecodeLoop(benchmark::State& state) {
   std::string out;
   for (auto _ : state) {
     out.clear();
-    irga5::disasm::decode_loop(digits, out);
+    irga5::disasm::Lister lister;
+    lister.push(digits, out);
+    lister.finish(out);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -104,13 +106,10 @@ BENCHMARK_CAPTURE(Normalise, koi8r, "KOI8-R")->Arg(1 << 18);
 void Checksum(benchmark::State& state) {
   const auto groups = static_cast<std::size_t>(state.range(0));
   const std::string& digits = digits_of(groups);
-  std::string lines;
   for (auto _ : state) {
     irga5::checksum::Checksum sum;
     sum.push(digits);
-    lines.clear();
-    sum.append_lines(lines);
-    benchmark::DoNotOptimize(lines.data());
+    benchmark::DoNotOptimize(sum.ks());
   }
   report(state, groups, digits.size());
 }

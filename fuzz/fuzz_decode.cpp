@@ -42,11 +42,10 @@
 #include <string_view>
 #include <vector>
 
-#include "checksum/checksum.h"
-#include "disasm/charset.h"
-#include "disasm/decode.h"
+#include "disasm/charset_table.h"
 #include "disasm/decode_loop.h"
 #include "disasm/lister.h"
+#include "disasm/listing.h"
 #include "fuzz_util.h"
 
 namespace {
@@ -74,15 +73,21 @@ bool one_code_point(std::string_view s) {
 }
 
 std::string_view expected_char(std::string_view group) {
-  const std::string_view high = group.substr(0, 2);
-  if (!disasm::shows_character(high)) return ".";
-  const std::string_view c = disasm::simvol(group);
+  const std::string_view high = piece(group, 0, 2), low = piece(group, 2, 2);
+  if (high.size() != 2 || high[0] != '0' || high[1] < '2' || high[1] > '7' || !is_tetrad_text(low)) return ".";
+  const std::string_view c = disasm::tabsimvol[high[1] - '2'][std::stoul(std::string(low))];
   FUZZ_CHECK(one_code_point(c), c);
   return c;
 }
 
+bool is_single_byte_text(std::string_view b1) {
+  for (std::string_view high : {"00", "01", "02", "03", "05", "06", "07", "08", "12"})
+    if (b1 == high) return true;
+  return false;
+}
+
 bool starts_single_byte(std::string_view digits, std::uint64_t byte_offset) {
-  return disasm::is_single_byte(piece(piece(digits, byte_offset * 4, 4), 0, 2));
+  return is_single_byte_text(piece(piece(digits, byte_offset * 4, 4), 0, 2));
 }
 
 // Walks the listing of `digits`, which start at byte address `base`, and
@@ -118,7 +123,7 @@ void check_listing(std::string_view digits, std::uint64_t base, std::string_view
     const std::uint64_t at = (address - base) * 4;  // where its digits are
     const std::string_view cmd1 = piece(digits, at, 4);
     FUZZ_CHECK(!cmd1.empty(), line);
-    const bool single = disasm::is_single_byte(cmd1.substr(0, 2));
+    const bool single = is_single_byte_text(cmd1.substr(0, 2));
     if (single) {
       expect(expected_char(cmd1), line);
       expect(". ", line);
@@ -214,16 +219,17 @@ std::string checksum_here(std::string_view digits) {
   return out;
 }
 
-std::string checksum_chunked(std::string_view digits, fuzz::Chunks chunks) {
-  checksum::Checksum sum;
+// The listing's body (instruction and checksum lines) of `digits`, fed in chunks.
+std::string body_chunked(std::string_view digits, fuzz::Chunks chunks) {
+  disasm::Listing listing;
+  std::string out;
   for (std::size_t pos = 0; pos < digits.size();) {
     const std::size_t len = chunks.next();
-    sum.push(piece(digits, pos, len));
+    listing.push(piece(digits, pos, len), out);
     pos += len;
   }
-  sum.push({});
-  std::string out;
-  sum.append_lines(out);
+  listing.push({}, out);
+  listing.finish(out);
   return out;
 }
 
@@ -268,13 +274,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_listing(digits, base, listing, ascii_digits);
 
   std::string whole;  // from address 0
-  disasm::decode_loop(digits, whole);
+  disasm::Lister lister;
+  lister.push(digits, whole);
+  lister.finish(whole);
   FUZZ_CHECK(base != 0 || whole == listing, whole);
   FUZZ_CHECK(streamed(digits, whole, fuzz::Chunks(in, 13)) == whole, whole);
   FUZZ_CHECK(streamed(digits, whole, fuzz::Chunks(in.substr(in.size() / 3), 70)) == whole, whole);
 
-  const std::string sums = checksum::checksum_lines(digits);
-  FUZZ_CHECK(sums == checksum_here(digits), sums);
-  FUZZ_CHECK(checksum_chunked(digits, fuzz::Chunks(in, 9)) == sums, sums);
+  const std::string body = whole + checksum_here(digits);
+  FUZZ_CHECK(body_chunked(digits, fuzz::Chunks(in, 9)) == body, body);
   return 0;
 }

@@ -4,8 +4,21 @@
 
 #include <string>
 
+#include "disasm/listing.h"
+
 namespace irga5::checksum {
 namespace {
+
+// The checksum lines at the end of the listing of `digits`.
+std::string checksum_lines(std::string_view digits) {
+  disasm::Listing listing;
+  std::string out;
+  listing.push(digits, out);
+  listing.finish(out);
+  const std::size_t at = out.find("Контрольная сумма всех байт:");
+  EXPECT_TRUE(at == 0 || (at != std::string::npos && out[at - 1] == '\n')) << out;
+  return at == std::string::npos ? out : out.substr(at);
+}
 
 struct Case {
   const char* digits;
@@ -59,14 +72,14 @@ TEST(Checksum, LongStringsOfNines) {
 TEST(Checksum, ChunkingDoesNotMatter) {
   const std::string digits = "0001091507120412151500000512";
   for (const std::string& text : {digits, digits + "3", digits + "07", digits + "151"}) {
-    const std::string whole = checksum_lines(text);
+    Checksum whole;
+    whole.push(text);
     for (std::size_t step = 1; step <= 9; ++step) {
       Checksum c;
       for (std::size_t i = 0; i < text.size(); i += step) c.push(std::string_view(text).substr(i, step));
       c.push({});
-      std::string lines;
-      c.append_lines(lines);
-      EXPECT_EQ(lines, whole) << "step " << step << " text " << text;
+      EXPECT_EQ(c.ks(), whole.ks()) << "step " << step << " text " << text;
+      EXPECT_EQ(c.last_group(), whole.last_group()) << "step " << step << " text " << text;
     }
   }
 }

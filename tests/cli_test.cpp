@@ -137,12 +137,6 @@ TEST(CommandLine, FailedOutputIsReported) {
   }
 }
 
-// Makes the KOI8-R locale when the machine lacks it; false when it cannot.
-bool have_koi8r_locale() {
-  if (std::system("locale -a 2>/dev/null | grep -qix 'ru_RU.koi8r'") == 0) return true;
-  return std::system("localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R >/dev/null 2>&1") == 0;
-}
-
 // In an 8-bit locale every text goes out in its encoding, and every
 // character of it has a code there (no "?" in place of a missing one).
 TEST(CommandLine, TextsFollowTheLocaleEncoding) {

@@ -18,23 +18,23 @@ struct OpenCase {
   const char* codeset;
   bool utf8;
   bool ascii_compatible;
-  const char* name;
+  std::string de;  // the letter Д in the encoding; "?" where it has none
 };
 
 TEST(CodecTest, OpenTellsTheKindOfEncoding) {
   const OpenCase cases[] = {
-      {"UTF-8", true, true, "UTF-8"},
-      {"utf8", true, true, "UTF-8"},
-      {"ANSI_X3.4-1968", true, true, "UTF-8"},  // the C locale
-      {"ASCII", true, true, "UTF-8"},
-      {"US-ASCII", true, true, "UTF-8"},
-      {"", true, true, "UTF-8"},
-      {"KOI8-R", false, true, "KOI8-R"},
-      {"CP1251", false, true, "windows-1251"},
-      {"ISO-8859-8", false, true, "ISO-8859-8"},
-      {"UTF-16LE", false, false, "UTF-16LE"},
-      {"ISO-2022-JP", false, false, "ISO-2022-JP"},  // ASCII bytes switch a state
-      {"IBM037", false, false, "IBM037"},  // EBCDIC
+      {"UTF-8", true, true, "\xD0\x94"},
+      {"utf8", true, true, "\xD0\x94"},
+      {"ANSI_X3.4-1968", true, true, "\xD0\x94"},  // the C locale
+      {"ASCII", true, true, "\xD0\x94"},
+      {"US-ASCII", true, true, "\xD0\x94"},
+      {"", true, true, "\xD0\x94"},
+      {"KOI8-R", false, true, "\xE4"},
+      {"CP1251", false, true, "\xC4"},
+      {"ISO-8859-8", false, true, "?"},
+      {"UTF-16LE", false, false, std::string("\x14\x04", 2)},
+      {"ISO-2022-JP", false, false, "\x1B$B'%\x1B(B"},  // ASCII bytes switch a state
+      {"IBM037", false, false, "\x6F"},  // EBCDIC
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codeset);
@@ -42,7 +42,7 @@ TEST(CodecTest, OpenTellsTheKindOfEncoding) {
     if (!codec) continue;
     EXPECT_EQ(codec->utf8(), c.utf8);
     EXPECT_EQ(codec->ascii_compatible(), c.ascii_compatible);
-    EXPECT_EQ(codec->name(), c.name);
+    EXPECT_EQ(codec->encode("Д"), c.de);
   }
 }
 
@@ -183,7 +183,14 @@ TEST(CodecUnicodeTest, Utf8RoundTrip) {
   std::string utf8;
   for (char32_t c : text) append_utf8(utf8, c);
   EXPECT_EQ(utf8, "a\xC2\xA0\xD0\x94\xE2\x88\x92\xED\xB3\xBF\xF0\x9F\x98\x80");
-  EXPECT_EQ(utf8_to_u32(utf8), text);
+  // Back through the codec, but for the lone surrogate, which no strict
+  // decoder takes.
+  const std::u32string valid = U"a\u00A0Д\u2212\U0001F600";
+  std::string valid_utf8;
+  for (char32_t c : valid) append_utf8(valid_utf8, c);
+  std::u32string back;
+  ASSERT_TRUE(open_or_fail("UTF-8")->decode(valid_utf8, back));
+  EXPECT_EQ(back, valid);
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 // The decode loop's own duties beyond the golden code table: addresses
-// over many instructions, strings of any length, the streaming lister, and
-// the table of code groups that the loop keeps against the decoder.
+// over many instructions, strings of any length and the streaming lister.
 
 #include "disasm/decode_loop.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "disasm/decode.h"
 #include "disasm/lister.h"
 
 namespace irga5::disasm {
@@ -26,8 +23,10 @@ std::vector<std::string> lines_of(const std::string& listing) {
 }
 
 std::string listing_of(std::string_view digits) {
+  Lister lister;
   std::string out;
-  decode_loop(digits, out);
+  lister.push(digits, out);
+  lister.finish(out);
   return out;
 }
 
@@ -46,10 +45,20 @@ TEST(DecodeLoop, AddressesCountBytes) {
 }
 
 TEST(DecodeLoop, ShortDigitStringsAtTheEnd) {
-  // Strings whose length is not a multiple of four end in a partial group.
-  for (const char* digits : {"0", "05", "051", "05110", "051104", "0511041", "05110400050"}) {
-    for (const std::string& line : lines_of(listing_of(digits))) EXPECT_GE(line.size(), 8u) << digits;
-  }
+  // Strings whose length is not a multiple of four end in a partial group:
+  // a high tetrad of the single bytes alone is an unknown single byte, any
+  // other piece of a first byte takes its eight digits with it unlisted.
+  const std::pair<const char*, const char*> cases[] = {
+      {"0", ""},
+      {"05", "0      .. 05      Unsupported command\n"},
+      {"051", "0      .. 051      Unsupported command\n"},
+      {"05110", "0      [. 0511      RTS\n"},
+      {"051104", "0      [. 0511      RTS\n"},
+      {"0511041", "0      [. 0511      RTS\n"},
+      {"05110400050", "0      [. 0511      RTS\n1      @. 0400 050 ADD X,C\n"},
+      {"0511140", "0      [. 0511      RTS\n1      .. 140  Unsupported command\n"},
+  };
+  for (const auto& [digits, listing] : cases) EXPECT_EQ(listing_of(digits), listing) << digits;
 }
 
 // The listing through the lister, the digits pushed in pieces of `step`
@@ -97,32 +106,6 @@ TEST(Lister, LinesComeWithTheWholeFetchWindow) {
   lister.finish(out);
   EXPECT_EQ(out, "0      [. 0511      RTS\n1      .. 0512      END\n2      L. 0412 0015 MOV Y,(R15)\n"
                  "4      .. 05      Unsupported command\n");
-}
-
-// The loop keeps what the dispatch and the character column make of each
-// code group: for every first byte its line carries the mnemonic that the
-// decoder gives for the instruction on its own.
-TEST(DecodeLoop, KeptCodeGroupsAgreeWithTheDecoder) {
-  const char* const second_bytes[] = {"0000", "0512", "0712", "1515", "2099", "9999"};
-  const std::uint64_t addresses[] = {0, 99998};
-  char first[5] = {};
-  for (int code = 0; code < 10000; ++code) {
-    std::snprintf(first, sizeof first, "%04d", code);
-    for (const char* second : second_bytes) {
-      const std::string digits = std::string(first) + second;
-      for (std::uint64_t address : addresses) {
-        Counters c{4 * address, address, 0, address};
-        std::string line;
-        decode_some(digits, false, c, line);
-        Mnemonic m;
-        if (!mnemonic_of(fetch_at(digits, 0, static_cast<std::int64_t>(address)), m)) {
-          ASSERT_EQ(line, "") << digits << " at " << address;
-          continue;
-        }
-        ASSERT_TRUE(line.ends_with(" " + std::string(m.view()) + "\n")) << line;
-      }
-    }
-  }
 }
 
 }  // namespace

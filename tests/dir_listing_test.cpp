@@ -50,18 +50,6 @@ TEST(DirListingTest, QuoteName) {
   }
 }
 
-TEST(DirListingTest, DirectoryLine) {
-  auto utf8 = text::Codec::open("UTF-8", nullptr);
-  auto koi8r = text::Codec::open("KOI8-R", nullptr);
-  EXPECT_EQ(directory_line({}, *utf8), "[]");
-  EXPECT_EQ(directory_line({"prog.txt", "tmpfile"}, *utf8), "['prog.txt', 'tmpfile']");
-  EXPECT_EQ(directory_line({"it's", "\xD0\x94", "bad\xFF"}, *utf8),
-            "[\"it's\", 'Д', 'bad\\udcff']");
-  // A name in KOI8-R bytes shows as its letters, in UTF-8 as escaped bytes.
-  EXPECT_EQ(directory_line({"\xE4"}, *koi8r), "['Д']");
-  EXPECT_EQ(directory_line({"\xE4"}, *utf8), "['\\udce4']");
-}
-
 class DirListingDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,31 +61,72 @@ class DirListingDirTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
+  // The directory line of `dir`, collected from the pieces it is made in.
+  static std::string line_of(const std::filesystem::path& dir, const text::Codec& codec) {
+    DirectoryStream stream;
+    EXPECT_EQ(stream.open(dir.c_str()), 0);
+    std::string line;
+    EXPECT_EQ(stream.write_line(codec, [&line](std::string_view piece) { line += piece; }), 0);
+    return line;
+  }
+  void make(const std::string& name) { std::ofstream(dir_ / name) << "0512\n"; }
   std::filesystem::path dir_;
 };
 
-TEST_F(DirListingDirTest, ReadsEveryEntryButDotAndDotDot) {
-  std::vector<std::string> names{"stale"};
-  ASSERT_EQ(read_directory(dir_.c_str(), names), 0);
-  EXPECT_TRUE(names.empty());
+// One entry at a time, so that the order the file system returns them in
+// does not matter.
+TEST_F(DirListingDirTest, DirectoryLine) {
+  auto utf8 = text::Codec::open("UTF-8", nullptr);
+  auto koi8r = text::Codec::open("KOI8-R", nullptr);
+  EXPECT_EQ(line_of(dir_, *utf8), "[]");
+  const struct {
+    std::string name;
+    const text::Codec& codec;
+    std::string shown;
+  } cases[] = {
+      {"prog.txt", *utf8, "['prog.txt']"},
+      {"it's", *utf8, "[\"it's\"]"},
+      {"\xD0\x94", *utf8, "['Д']"},
+      {"bad\xFF", *utf8, "['bad\\udcff']"},
+      // A name in KOI8-R bytes shows as its letters, in UTF-8 as escaped bytes.
+      {"\xE4", *koi8r, "['Д']"},
+      {"\xE4", *utf8, "['\\udce4']"},
+  };
+  for (const auto& c : cases) {
+    make(c.name);
+    EXPECT_EQ(line_of(dir_, c.codec), c.shown) << c.shown;
+    std::filesystem::remove(dir_ / c.name);
+  }
+}
 
+TEST_F(DirListingDirTest, ShowsEveryEntryButDotAndDotDot) {
+  auto utf8 = text::Codec::open("UTF-8", nullptr);
   const std::set<std::string> made{"prog.txt", ".hidden", "bad\xFF", "tmpfile", "sub"};
   for (const auto& n : made) {
     if (n == "sub")
       std::filesystem::create_directory(dir_ / n);
     else
-      std::ofstream(dir_ / n) << "0512\n";
+      make(n);
   }
-  ASSERT_EQ(read_directory(dir_.c_str(), names), 0);
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), made);
-  EXPECT_EQ(names.size(), made.size());
+  const std::string line = line_of(dir_, *utf8);
+  ASSERT_TRUE(line.starts_with("['") && line.ends_with("']")) << line;
+  std::set<std::string> shown;
+  std::size_t count = 0;
+  for (std::size_t at = 1, end; at < line.size(); at = end + 2, ++count) {
+    end = line.find(", ", at);
+    if (end == std::string::npos) end = line.size() - 1;
+    shown.insert(line.substr(at, end - at));
+  }
+  EXPECT_EQ(shown, (std::set<std::string>{"'prog.txt'", "'.hidden'", "'bad\\udcff'", "'tmpfile'", "'sub'"}));
+  EXPECT_EQ(count, made.size());
 }
 
 TEST_F(DirListingDirTest, ReportsTheErrorOfAMissingDirectory) {
-  std::vector<std::string> names;
-  EXPECT_EQ(read_directory((dir_ / "missing").c_str(), names), ENOENT);
-  std::ofstream(dir_ / "file") << "x";
-  EXPECT_EQ(read_directory((dir_ / "file").c_str(), names), ENOTDIR);
+  DirectoryStream missing;
+  EXPECT_EQ(missing.open((dir_ / "missing").c_str()), ENOENT);
+  make("file");
+  DirectoryStream file;
+  EXPECT_EQ(file.open((dir_ / "file").c_str()), ENOTDIR);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "disasm/decode.h"
+#include "disasm/render.h"
 
 namespace irga5::disasm {
 namespace {
@@ -16,28 +17,39 @@ std::string tetrad(int v) {
   return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
 
-struct Decoded {
+struct Text {
   bool line;
+  bool single_byte;
   std::string text;
 };
 
-// The mnemonic of the instruction `command1 command2` at address `at`.
-Decoded decode(const std::string& command1, const std::string& command2, std::int64_t at = 0) {
+// The mnemonic of the instruction `command1 command2` at address `at`, as
+// the decoder and the renderer of the listing make it.
+Text decode(const std::string& command1, const std::string& command2, std::int64_t at = 0) {
   const std::string digits = command1 + command2;
-  Mnemonic m;
-  Decoded d;
-  d.line = mnemonic_of(fetch_at(digits, 0, at), m);
-  d.text = m.view();
-  return d;
+  const Fetch f = fetch_at(digits, 0, at);
+  const Decoded d = disasm::decode(f);
+  Text t{d.row != nullptr, d.single_byte, {}};
+  if (d.row != nullptr) {
+    char room[kLineRoom];
+    const Operands op = d.single_byte ? Operands{{}, {}, at} : Operands{f.B2, f.A2, at};
+    t.text.assign(room, put_text(room, *d.row, op));
+  }
+  return t;
 }
 
 TEST(DisasmTables, SingleByteCodes) {
+  // Of the 256 well-formed first bytes, the 144 of these high tetrads are
+  // single bytes, and no other.
   int count = 0;
+  for (int high = 0; high <= 15; ++high)
+    for (int low = 0; low <= 15; ++low) count += decode(tetrad(high) + tetrad(low), "0000").single_byte;
+  EXPECT_EQ(count, 144);
   for (const char* high : {"00", "01", "02", "03", "05", "06", "07", "08", "12"}) {
-    ASSERT_TRUE(is_single_byte(high));
     for (int low = 0; low <= 15; ++low) {
       const std::string code = high + tetrad(low);
-      const Decoded d = decode(code, "");
+      const Text d = decode(code, "");
+      EXPECT_TRUE(d.single_byte) << code;
       EXPECT_FALSE(d.text.empty()) << code;
       EXPECT_NE(d.text, kUnsupported) << code;
       // Codes below 0400 call the subroutine at their own code.
@@ -46,10 +58,8 @@ TEST(DisasmTables, SingleByteCodes) {
       } else {
         EXPECT_FALSE(d.text.starts_with("JSM")) << code;
       }
-      ++count;
     }
   }
-  EXPECT_EQ(count, 144);
   // DIG0 to DIG9 follow the low tetrad.
   for (int low = 0; low <= 9; ++low)
     EXPECT_EQ(decode("07" + tetrad(low), "").text, "DIG" + std::to_string(low));
@@ -60,7 +70,7 @@ TEST(DisasmTables, Prefix0412Table) {
   for (const std::string_view high : {"04", "05", "06", "07", "12", "13", "14", "15"}) {
     for (int low = 0; low <= 15; ++low) {
       const std::string second = std::string(high) + tetrad(low);
-      const Decoded d = decode("0412", second);
+      const Text d = decode("0412", second);
       ASSERT_TRUE(d.line) << second;
       EXPECT_FALSE(d.text.empty()) << second;
       if (d.text == kUnsupported) ++unsupported;
@@ -85,7 +95,7 @@ TEST(DisasmTables, Prefix0412Table) {
   EXPECT_EQ(unsupported, 55);
   // Register-indirect second bytes never reach the table; other high tetrads have no entry.
   for (const char* high : {"00", "01", "02", "03", "08", "09", "10", "11"}) {
-    const Decoded d = decode("0412", std::string(high) + "07");
+    const Text d = decode("0412", std::string(high) + "07");
     EXPECT_NE(d.text.find("07"), std::string::npos) << high;
   }
   for (const char* second : {"1600", "9999", "0416", "1599"})
@@ -95,9 +105,9 @@ TEST(DisasmTables, Prefix0412Table) {
 // Group 11 repeats the sixteen operations of group 09 in the same order.
 TEST(DisasmTables, Groups09And11HaveTheSameOperations) {
   for (int low = 0; low <= 15; ++low) {
-    const Decoded g09 = decode("09" + tetrad(low), "0503");
-    const Decoded g11 = decode("11" + tetrad(low), "0503");
-    const Decoded g10 = decode("10" + tetrad(low), "0503");
+    const Text g09 = decode("09" + tetrad(low), "0503");
+    const Text g11 = decode("11" + tetrad(low), "0503");
+    const Text g10 = decode("10" + tetrad(low), "0503");
     ASSERT_TRUE(g09.line && g10.line && g11.line);
     EXPECT_EQ(g09.text.substr(0, g09.text.find(' ')), g11.text.substr(0, g11.text.find(' '))) << low;
     // Every operation of the three groups shows the low tetrad of the second byte.
@@ -122,7 +132,7 @@ TEST(DisasmTables, Groups13And15) {
   }
   // Every first byte of group 14 has a text.
   for (int low = 0; low <= 15; ++low) {
-    const Decoded d = decode("14" + tetrad(low), "0503");
+    const Text d = decode("14" + tetrad(low), "0503");
     EXPECT_TRUE(d.line);
     EXPECT_NE(d.text, kUnsupported) << low;
     EXPECT_FALSE(d.text.empty()) << low;
@@ -131,7 +141,7 @@ TEST(DisasmTables, Groups13And15) {
 
 TEST(DisasmTables, Prefix0413Registers) {
   for (int high = 0; high <= 15; ++high) {
-    const Decoded d = decode("0413", tetrad(high) + "05");
+    const Text d = decode("0413", tetrad(high) + "05");
     EXPECT_TRUE(d.line);
     EXPECT_NE(d.text.find("05"), std::string::npos) << d.text;
   }

@@ -35,6 +35,12 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
+// Makes the KOI8-R locale when the machine lacks it; false when it cannot.
+inline bool have_koi8r_locale() {
+  if (std::system("locale -a 2>/dev/null | grep -qix 'ru_RU.koi8r'") == 0) return true;
+  return std::system("localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R >/dev/null 2>&1") == 0;
+}
+
 // Today's date as the listing header must show it, worked out here on its
 // own rather than by the program's code, so that the tests check that code.
 inline std::string today() {

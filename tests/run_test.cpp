@@ -312,12 +312,6 @@ TEST(Run, RealPlayerChangesNothing) {
   EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
 }
 
-// Makes the KOI8-R locale when the machine lacks it; false when it cannot.
-bool have_koi8r_locale() {
-  if (std::system("locale -a 2>/dev/null | grep -qix 'ru_RU.koi8r'") == 0) return true;
-  return std::system("localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R >/dev/null 2>&1") == 0;
-}
-
 std::string koi8r(const std::string& utf8) {
   // The few Cyrillic letters these tests need, by their KOI8-R codes.
   static const std::pair<const char*, char> table[] = {

@@ -1,6 +1,5 @@
 #include "checksum/checksum.h"
 
-#include <charconv>
 #include <cstring>
 
 namespace irga5::checksum {
@@ -28,13 +27,6 @@ std::uint64_t group_value(const char* g, std::size_t n) {
 // Sum of the four 16-bit lanes of a word.
 std::uint64_t lanes(std::uint64_t v) {
   return (v & 0xFFFF) + ((v >> 16) & 0xFFFF) + ((v >> 32) & 0xFFFF) + (v >> 48);
-}
-
-void append_uint(std::string& out, std::uint64_t v) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  (void)ec;
-  out.append(buf, end);
 }
 
 }  // namespace
@@ -85,29 +77,7 @@ void Checksum::push(std::string_view digits) {
 }
 
 std::uint64_t Checksum::ks() const {
-  // A partial last group is summed by position, its empty piece counting 0.
   return filled_ != 0 && filled_ < 4 ? ks_ + group_value(group_, filled_) : ks_;
-}
-
-void Checksum::append_lines(std::string& out) const {
-  const std::uint64_t sum = ks();
-  out += "Контрольная сумма всех байт:  ";
-  append_uint(out, sum);
-  out += '\n';
-  if (filled_ == 4 && std::string_view(group_, 4) == "0512") {
-    // The final END instruction's group added 05 + 12.
-    out += "Контрольная сумма без кода 0512:  ";
-    append_uint(out, sum - 17);
-    out += '\n';
-  }
-}
-
-std::string checksum_lines(std::string_view textprogram) {
-  Checksum c;
-  c.push(textprogram);
-  std::string out;
-  c.append_lines(out);
-  return out;
 }
 
 }  // namespace irga5::checksum

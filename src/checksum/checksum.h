@@ -4,7 +4,6 @@
 // without a final "0512" (the END instruction) when the program ends in one.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace irga5::checksum {
@@ -14,18 +13,16 @@ class Checksum {
   // Takes the next digits of the digit string, in order, in chunks of any size.
   // Performance-critical: sees every digit of the program.
   void push(std::string_view digits);
-  // Appends the checksum lines (UTF-8) for all digits pushed so far.
-  void append_lines(std::string& out) const;
-
+  // The sum of the tetrad values of all digits pushed so far; a partial
+  // last group is summed by position, its empty piece counting 0.
   std::uint64_t ks() const;
+  // The last code group pushed when it is complete, else empty.
+  std::string_view last_group() const { return filled_ == 4 ? std::string_view(group_, 4) : std::string_view(); }
 
  private:
   std::uint64_t ks_ = 0;   // sum over whole groups
   char group_[4] = {};     // the last group taken, complete or partial
   std::size_t filled_ = 0; // digits of group_ filled; 4 = a complete group
 };
-
-// The checksum lines of a whole digit string held in memory.
-std::string checksum_lines(std::string_view textprogram);
 
 }  // namespace irga5::checksum

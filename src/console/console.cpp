@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "source/output_file.h"
+#include "io/write_all.h"
 
 namespace irga5::console {
 namespace {
@@ -63,7 +63,7 @@ void Console::raw(std::string_view bytes) {
 
 void Console::flush() {
   // After a failure nothing more is written: the first reason is reported.
-  if (output_err_ == 0 && !out_.empty()) output_err_ = source::write_all(STDOUT_FILENO, out_);
+  if (output_err_ == 0 && !out_.empty()) output_err_ = io::write_all(STDOUT_FILENO, out_);
   out_.clear();
 }
 
@@ -123,22 +123,25 @@ void Console::error(std::string_view what_utf8, std::string_view file, int err) 
     msg += std::strerror(err);  // already in the locale's encoding
   }
   msg += '\n';
-  (void)source::write_all(STDERR_FILENO, msg);  // nowhere left to report a failure of this
+  (void)io::write_all(STDERR_FILENO, msg);  // nowhere left to report a failure of this
 }
 
-void Console::report(const IoFailure& f) {
-  using Step = IoFailure::Step;
-  std::string_view what;
-  switch (f.step) {
-    case Step::none: return;
-    case Step::read_directory: what = "не удалось прочитать текущий каталог"; break;
-    case Step::read_input: what = "не удалось прочитать стандартный ввод"; break;
-    case Step::write_output: what = "не удалось записать стандартный вывод"; break;
-    case Step::read_source: what = "не удалось прочитать исходный файл"; break;
-    case Step::write_tmpfile: what = "не удалось записать промежуточный файл"; break;
-    case Step::read_tmpfile: what = "не удалось прочитать промежуточный файл"; break;
-    case Step::tmpfile_changed: what = "во время работы другая программа изменила промежуточный файл"; break;
-    case Step::write_listing: what = "не удалось записать файл листинга"; break;
+void Console::report(const io::IoFailure& f) {
+  using Op = io::IoFailure::Op;
+  using Object = io::IoFailure::Object;
+  if (f.op == Op::none) return;
+  if (f.op == Op::changed) {
+    error("во время работы другая программа изменила промежуточный файл", f.file, f.err);
+    return;
+  }
+  std::string what = f.op == Op::read ? "не удалось прочитать " : "не удалось записать ";
+  switch (f.object) {  // every name here is the same in the accusative
+    case Object::directory: what += "текущий каталог"; break;
+    case Object::standard_input: what += "стандартный ввод"; break;
+    case Object::standard_output: what += "стандартный вывод"; break;
+    case Object::source: what += "исходный файл"; break;
+    case Object::intermediate: what += "промежуточный файл"; break;
+    case Object::listing: what += "файл листинга"; break;
   }
   error(what, f.file, f.err);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "source/failure.h"
+#include "io/failure.h"
 #include "text/codec.h"
 
 namespace irga5::console {
@@ -60,7 +60,7 @@ class Console {
   // there is a file, then ": <reason>" when there is an errno.
   void error(std::string_view what_utf8, std::string_view file = {}, int err = 0);
   // The error line of a failed step.
-  void report(const IoFailure& failure);
+  void report(const io::IoFailure& failure);
 
   const text::Codec& codec() const { return codec_; }
 

@@ -83,33 +83,6 @@ std::string quote_name(std::u32string_view name) {
   return out;
 }
 
-std::string directory_line(const std::vector<std::string>& raw_names, const text::Codec& codec) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < raw_names.size(); ++i) {
-    if (i != 0) out += ", ";
-    out += quote_name(codec.decode_escaped(raw_names[i]));
-  }
-  out += "]";
-  return out;
-}
-
-int read_directory(const char* dir, std::vector<std::string>& raw_names) {
-  raw_names.clear();
-  DIR* d = opendir(dir);
-  if (d == nullptr) return errno;
-  for (;;) {
-    errno = 0;
-    const dirent* e = readdir(d);
-    if (e == nullptr) {
-      const int err = errno;
-      closedir(d);
-      return err;
-    }
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    raw_names.emplace_back(e->d_name);
-  }
-}
-
 DirectoryStream::~DirectoryStream() {
   if (dir_ != nullptr) closedir(dir_);
 }

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "text/codec.h"
 
@@ -20,13 +19,6 @@ namespace irga5::console {
 // characters beyond ASCII that are not printable as \xNN, \uNNNN or
 // \UNNNNNNNN, the shortest that holds the code.
 std::string quote_name(std::u32string_view name);
-
-// "[" + the quoted names joined by ", " + "]".
-std::string directory_line(const std::vector<std::string>& raw_names, const text::Codec& codec);
-
-// Reads the entries of `dir` (without "." and "..") in the order the file
-// system returns them. Returns 0, or the errno of the failure.
-int read_directory(const char* dir, std::vector<std::string>& raw_names);
 
 // The directory line of a directory of any size, made a name at a time, so
 // that memory does not grow with the number of entries.

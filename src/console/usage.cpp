@@ -63,7 +63,7 @@ int command_line(int argc, char** argv) {
   }
   con.flush();
   if (const int err = con.output_error()) {
-    con.report({IoFailure::Step::write_output, {}, err});
+    con.report({io::IoFailure::Op::write, io::IoFailure::Object::standard_output, {}, err});
     return 1;
   }
   return 0;

@@ -4,16 +4,18 @@
 
 #include <string_view>
 
+#include "disasm/charset_table.h"
+
 namespace irga5::disasm {
 
-// True when the high tetrad is one of "02" to "07": only such bytes show a
-// character.
-bool shows_character(std::string_view high_tetrad);
-
-// The character (UTF-8) of a code group whose high tetrad is "02" to "07"
-// and whose low tetrad is "00" to "15", or "." for every other text, a
-// code group cut short included. The column of a line shows this for each
-// of its bytes (on a single-byte line "." for the second).
-std::string_view simvol(std::string_view code_group);
+// The character (UTF-8) of the code group whose tetrads are the two-digit
+// numbers `high` and `low`: only high tetrads "02" to "07" with a low tetrad
+// "00" to "15" show one, every other byte shows ".". The code table of the
+// decoder (decode.h) holds it for every code group; a group cut short shows
+// ".".
+constexpr std::string_view simvol(unsigned high, unsigned low) {
+  if (high < 2 || high > 7 || low > 15) return ".";
+  return tabsimvol[high - 2][low];
+}
 
 }  // namespace irga5::disasm

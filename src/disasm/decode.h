@@ -1,51 +1,65 @@
 #pragma once
 // The decoder: from the fetch window of one instruction to the row of its
-// mnemonic, or to no line. The dispatch looks at the first byte alone and
-// says how long the instruction is and where its row comes from; the row
-// is then found with the second byte. Nothing here knows of lines, files or
-// counters.
+// mnemonic, or to no line, and the characters of its bytes. What a code
+// group is as a first byte comes from one constant table, made when the
+// program is compiled from the rows of the instruction tables; the second
+// byte then picks the row where the first byte leaves it open. Nothing here
+// knows of lines, files or counters.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "disasm/fetch.h"
-#include "disasm/mnemonic.h"
 #include "disasm/row.h"
 
 namespace irga5::disasm {
 
-// Where the row of an instruction comes from, as the first byte decides.
-enum class Pick : std::uint8_t {
-  none,         // no group claims the first byte: no line, and the next byte goes with it
+// What a code group is as the first byte of an instruction.
+enum class Kind : std::uint8_t {
+  no_line,      // no group claims it: no line, and the next byte goes with it
   unsupported,  // a code of a group that has no instruction
-  row,          // the first byte's own row
-  whole_row,    // the first byte's own row, which takes both tetrads of the second byte
-  prefix0412,   // the second byte: a register-indirect special, the fixed table or no line
-  prefix0413,   // the high tetrad of the second byte
-  bit_test,     // BBIC or BBIS by the high tetrad of the second byte
-};  // the last three in this order: the decode loop keeps their rows by second byte
-
-struct FirstByte {
-  bool single_byte = false;
-  Pick pick = Pick::none;
-  const Row* row = nullptr;  // for Pick::row and Pick::whole_row
+  own_row,      // its own row, the second byte's tetrads copied as they stand
+  whole_row,    // its own row, which needs both tetrads of the second byte
+  by_0412,      // "0412": a register-indirect special, the fixed table or no line
+  by_0413,      // "0413": the row named by the high tetrad of the second byte
+  bit_test,     // "1415": BBIC or BBIS by the high tetrad of the second byte
 };
 
-// The dispatch of the decode loop on the tetrads B1 and A1 of the first
-// byte. The rows are the machine's, tried in its order, on texts.
-FirstByte dispatch(std::string_view B1, std::string_view A1);
+struct CodeEntry {
+  bool single_byte = false;
+  Kind kind = Kind::no_line;
+  const Row* row = nullptr;     // for Kind::own_row and Kind::whole_row, and every single byte
+  std::string_view simvol = ".";  // the character of the byte (charset.h)
+};
 
-// High tetrads "00", "01", "02", "03", "05", "06", "07", "08", "12".
-bool is_single_byte(std::string_view B1);
+// The entries: one for each four-digit code group 0000-9999, then one for
+// each two-digit high tetrad 00-99 followed by anything that is not a low
+// tetrad of two digits (a group cut short at the end of the digit string),
+// then one for every other text.
+inline constexpr std::size_t kHighOnly = 10000;
+inline constexpr std::size_t kNoGroup = kHighOnly + 100;
+extern const std::array<CodeEntry, kNoGroup + 1> code_table;
 
-// The row of the instruction whose first byte the dispatch found to be
-// `first` and whose second byte has the tetrads B2 and A2 (as they stand:
-// short or empty at the end of the digit string); null when it gets no
-// line. This is the one place that decides on "Unsupported command". The
-// decode loop keeps what it finds per code group (code_cache.h).
-const Row* row_of(const FirstByte& first, std::string_view B2, std::string_view A2);
+// The index in code_table of a code group as it stands in the fetch window.
+// Performance-critical: runs twice per instruction.
+constexpr std::size_t code_index(std::string_view group) {
+  const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
+  if (group.size() < 2 || digit(group[0]) > 9 || digit(group[1]) > 9) return kNoGroup;
+  const std::size_t high = 10 * digit(group[0]) + digit(group[1]);
+  if (group.size() != 4 || digit(group[2]) > 9 || digit(group[3]) > 9) return kHighOnly + high;
+  return 100 * high + 10 * digit(group[2]) + digit(group[3]);
+}
 
-// The mnemonic text of the instruction in `f`; false when it gets no line.
-bool mnemonic_of(const Fetch& f, Mnemonic& out);
+struct Decoded {
+  bool single_byte = false;
+  const Row* row = nullptr;       // null: the instruction gets no line
+  std::string_view simvol1, simvol2;  // the character column
+};
+
+// Decodes the instruction in the fetch window `f`. This is the one decoder:
+// the decode loop, the tests and the fuzzers all call it.
+// Performance-critical: runs once per instruction of the program.
+Decoded decode(const Fetch& f);
 
 }  // namespace irga5::disasm

@@ -24,7 +24,4 @@ struct Counters {
 // Performance-critical: runs once per instruction of the program.
 std::size_t decode_some(std::string_view window, bool at_end, Counters& c, std::string& out);
 
-// Decodes a whole digit string held in memory.
-void decode_loop(std::string_view textprogram, std::string& out);
-
 }  // namespace irga5::disasm

@@ -21,7 +21,12 @@ struct Fetch {
 // The fetch window of the instruction at `pos` of `digits`, whose first
 // byte has the address `printaddress`: pieces at or past the end of the
 // digits are empty.
+// Performance-critical: runs once per instruction of the program.
 constexpr Fetch fetch_at(std::string_view digits, std::size_t pos, std::int64_t printaddress) {
+  if (digits.size() >= pos + 8) {  // the whole window: no piece is cut short
+    const char* p = digits.data() + pos;
+    return {{p, 4}, {p + 4, 4}, {p, 2}, {p + 2, 2}, {p + 4, 2}, {p + 6, 2}, printaddress};
+  }
   const auto piece = [](std::string_view s, std::size_t at, std::size_t n) {
     return at >= s.size() ? std::string_view() : s.substr(at, n);
   };

@@ -59,7 +59,7 @@ inline char* put_char(char* w, std::string_view c) {
 }
 
 // A field computed from the values of the tetrads and the address. The
-// values have been checked by the decoder (row_of).
+// values have been checked by the decoder (decode.h).
 inline char* put_computed(char* w, Field field, const Operands& op) {
   const std::int64_t next = op.printaddress + 1;  // address of the second byte
   switch (field) {

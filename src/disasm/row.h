@@ -6,10 +6,10 @@
 // text is a fixed mnemonic. The fields come from the second byte of the
 // instruction and from its address.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <type_traits>
 
 namespace irga5::disasm {
 
@@ -74,22 +74,26 @@ struct Row {
   constexpr bool empty() const { return before.size == 0 && first == Field::none; }
 };
 
-// True when no row of `rows` (an array of rows, or of arrays of rows)
-// computes a field from the values of the tetrads: the decoder takes such
-// rows as they are, whatever the second byte holds.
-template <typename Rows>
-constexpr bool copies_only(const Rows& rows) {
-  for (const auto& row : rows) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(row)>, Row>) {
-      if (row.values != 0) return false;
-    } else if (!copies_only(row)) {
-      return false;
-    }
-  }
-  return true;
-}
+template <std::size_t N>
+using Texts = std::array<std::string_view, N>;
+template <std::size_t N>
+using Rows = std::array<Row, N>;
 
 // The machine's own text for a code it does not know.
 inline constexpr std::string_view kUnsupported = "Unsupported command";
+
+// Short names for the cells of the tables' rows.
+namespace cells {
+inline constexpr Field NONE = Field::none;
+inline constexpr Field B2 = Field::B2;
+inline constexpr Field A2 = Field::A2;
+inline constexpr Field BIT = Field::bit;
+inline constexpr Field SHORT = Field::short_to;
+inline constexpr Field FORWARD = Field::forward;
+inline constexpr Field BACKWARD = Field::backward;
+inline constexpr Field SKIP = Field::skip;
+// A second byte that the machine does not know.
+inline constexpr Row U = Row(kUnsupported);
+}  // namespace cells
 
 }  // namespace irga5::disasm

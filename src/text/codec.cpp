@@ -142,7 +142,6 @@ bool convert_to_utf16(UConverter* conv, std::string_view bytes, bool flush, std:
 std::unique_ptr<Codec> Codec::open(std::string_view codeset, std::string* error) {
   std::unique_ptr<Codec> codec(new Codec());
   if (names_utf8(codeset)) {
-    codec->name_ = "UTF-8";
     return codec;
   }
 
@@ -158,24 +157,11 @@ std::unique_ptr<Codec> Codec::open(std::string_view codeset, std::string* error)
   if (type == UCNV_UTF8 || type == UCNV_US_ASCII) {
     // Another alias of UTF-8 or ASCII: no conversion needed.
     ucnv_close(conv);
-    codec->name_ = "UTF-8";
     return codec;
   }
 
   codec->conv_ = conv;
   codec->utf8_ = false;
-  status = U_ZERO_ERROR;
-  const char* internal = ucnv_getName(conv, &status);
-  const char* standard = nullptr;
-  if (U_SUCCESS(status)) {
-    for (const char* tag : {"MIME", "IANA"}) {
-      UErrorCode s = U_ZERO_ERROR;
-      standard = ucnv_getStandardName(internal, tag, &s);
-      if (U_SUCCESS(s) && standard != nullptr) break;
-      standard = nullptr;
-    }
-  }
-  codec->name_ = standard != nullptr ? standard : cname;
 
   // A character the encoding cannot hold is written as "?" in that encoding.
   status = U_ZERO_ERROR;

@@ -21,8 +21,6 @@ class Codec {
   Codec(const Codec&) = delete;
   Codec& operator=(const Codec&) = delete;
 
-  // The canonical codeset name, e.g. "UTF-8" or "KOI8-R".
-  const std::string& name() const { return name_; }
   // True when the encoding is UTF-8: text passes through unchanged.
   bool utf8() const { return utf8_; }
   // True when bytes 0x00-0x7F mean the ASCII characters of the same value,
@@ -51,7 +49,6 @@ class Codec {
   // undecodable byte b turned into 0xDC00 + b when `escape` is set.
   bool to_utf16(std::string_view bytes, bool escape) const;
 
-  std::string name_;
   bool utf8_ = true;
   bool ascii_compatible_ = true;
   UConverter* conv_ = nullptr;  // null when utf8_

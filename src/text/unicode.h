@@ -18,7 +18,4 @@ int digit_value(char32_t c);
 // Appends the UTF-8 form of one code point (lone surrogates included).
 void append_utf8(std::string& out, char32_t c);
 
-// Decodes well-formed UTF-8 (as the program's own texts are).
-std::u32string utf8_to_u32(std::string_view utf8);
-
 }  // namespace irga5::text

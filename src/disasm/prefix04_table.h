@@ -1,17 +1,18 @@
+#pragma once
 // Two-byte instructions with first byte "0400" to "0411", "0413", "0414"
 // and "0415".
-#include "disasm/tables.h"
+#include <array>
+#include <string_view>
+
+#include "disasm/row.h"
 
 namespace irga5::disasm {
-
-namespace {
-constexpr Field B2 = Field::B2;
-constexpr Field A2 = Field::A2;
-}  // namespace
+namespace tables {
+using namespace cells;
 
 // X with the constant register C; jumps, marks and printing with the
 // second byte as a four-digit operand ("0409" and "0410" are the same GR).
-constexpr Rows<12> mnemocoddualbyte0400 = {{
+inline constexpr Rows<12> mnemocoddualbyte0400 = {{
     "ADD X,C",             // 0400
     "SUB X,C",             // 0401
     "MUL X,C",             // 0402
@@ -28,7 +29,7 @@ constexpr Rows<12> mnemocoddualbyte0400 = {{
 
 // Register instructions: the high tetrad of the second byte selects the
 // operation, its low tetrad names the register.
-constexpr Rows<16> mnemocoddualbyte0413 = {{
+inline constexpr Rows<16> mnemocoddualbyte0413 = {{
     {"JMP @R", A2},             // 00
     {"JSR @R", A2},             // 01
     {"CMD R", A2},              // 02
@@ -48,12 +49,16 @@ constexpr Rows<16> mnemocoddualbyte0413 = {{
 }};
 
 // Y to and from a constant cell named by the whole second byte.
-constexpr Rows<2> mnemocoddualbyte041415 = {{
+inline constexpr Rows<2> mnemocoddualbyte041415 = {{
     {"MOV Y,C", B2, "", A2},  // 0414
     {"MOV C,Y", B2, "", A2},  // 0415
 }};
 
-// The decoder takes these rows as they stand (decode.h).
-static_assert(copies_only(mnemocoddualbyte0400) && copies_only(mnemocoddualbyte0413) && copies_only(mnemocoddualbyte041415));
+
+}  // namespace tables
+
+using tables::mnemocoddualbyte0400;
+using tables::mnemocoddualbyte0413;
+using tables::mnemocoddualbyte041415;
 
 }  // namespace irga5::disasm

@@ -1,18 +1,18 @@
+#pragma once
 // First byte "0412": moves through a register named by the low tetrad of
 // the second byte, and a fixed table of the remaining second bytes
 // (exponent steps, sign branches, peripherals, block moves).
-#include "disasm/tables.h"
+#include <array>
+#include <string_view>
+
+#include "disasm/row.h"
 
 namespace irga5::disasm {
-
-namespace {
-constexpr Field A2 = Field::A2;
-// A second byte that the machine does not know.
-constexpr Row U = Row(kUnsupported);
-}  // namespace
+namespace tables {
+using namespace cells;
 
 // Register-indirect moves and swaps, by the high tetrad of the second byte.
-constexpr Rows<16> indirect0412 = {{
+inline constexpr Rows<16> indirect0412 = {{
     {"MOV Y,(R", A2, ")"},   // 00
     {"MOV (R", A2, "),Y"},   // 01
     {"MOV X,(R", A2, ")"},   // 02
@@ -26,7 +26,7 @@ constexpr Rows<16> indirect0412 = {{
 }};
 
 // By high tetrad (blocks) and low tetrad of the second byte, eight texts a line.
-constexpr std::array<Rows<16>, 16> mnemocoddualbyte = {{
+inline constexpr std::array<Rows<16>, 16> mnemocoddualbyte = {{
     {}, {}, {}, {},  // 00-03: register-indirect
     // "04": exponent steps down (00 is ten), sign branches on Y
     {{"SUB #10,E", "SUB #01,E", "SUB #02,E", "SUB #03,E", "SUB #04,E", "SUB #05,E", "SUB #06,E", "SUB #07,E",
@@ -55,7 +55,10 @@ constexpr std::array<Rows<16>, 16> mnemocoddualbyte = {{
       "ADDBR", U, U, U, "MOVBR", U, U, U}},
 }};
 
-// The decoder takes these rows as they stand (decode.h).
-static_assert(copies_only(indirect0412) && copies_only(mnemocoddualbyte));
+
+}  // namespace tables
+
+using tables::indirect0412;
+using tables::mnemocoddualbyte;
 
 }  // namespace irga5::disasm

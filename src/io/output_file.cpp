@@ -1,7 +1,6 @@
-#include "source/output_file.h"
+#include "io/output_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,42 +11,16 @@
 #include <cstring>
 #include <ctime>
 
-namespace irga5::source {
+#include "io/fatal_signals.h"
+#include "io/write_all.h"
+
+namespace irga5::io {
 namespace {
 
 // Writes go out in blocks of 128 KiB: few system calls, and a buffer that
 // stays in the processor's cache. Peak memory does not depend on the size of
 // the file.
 constexpr std::size_t kBlock = 1 << 17;
-
-// Hidden names registered for removal from a signal handler. The strings
-// are not touched while registered, so their characters may be read there.
-constexpr int kSlots = 4;
-const char* volatile g_pending[kSlots] = {};
-
-int register_name(const char* path) {
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_pending[i] == nullptr) {
-      g_pending[i] = path;
-      return i;
-    }
-  }
-  return -1;
-}
-
-void unregister_name(int& slot) {
-  if (slot >= 0) g_pending[slot] = nullptr;
-  slot = -1;
-}
-
-extern "C" void remove_names_and_die(int sig) {
-  for (int i = 0; i < kSlots; ++i) {
-    const char* p = g_pending[i];
-    if (p != nullptr) unlink(p);
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
 
 // The permission bits of the new file: those of the file it replaces, less
 // setuid, setgid and sticky, so that no privilege passes to a listing; for a
@@ -83,35 +56,6 @@ bool can_link_unnamed() { return access("/proc/self/fd", X_OK) == 0; }
 
 }  // namespace
 
-int write_all(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t n = bytes.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return EIO;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return 0;
-}
-
-void install_cleanup_handlers() {
-  struct sigaction sa {};
-  sa.sa_handler = remove_names_and_die;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    // A signal ignored by whoever started the program (nohup, a background
-    // job of a script, trap '') stays ignored.
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &sa, nullptr);
-  }
-}
-
 OutputFile::~OutputFile() { discard(); }
 
 int OutputFile::open(const std::string& final_path) {
@@ -143,6 +87,23 @@ int OutputFile::open(const std::string& final_path) {
     const int err = errno;
     discard();
     return err;
+  }
+  buf_.reserve(kBlock + kBlock / 2);
+  return 0;
+}
+
+int OutputFile::open_scratch() {
+  scratch_ = true;
+  const char* tmpdir = std::getenv("TMPDIR");
+  dir_ = tmpdir != nullptr && *tmpdir != '\0' ? std::string(tmpdir) + "/" : std::string("/tmp/");
+  fd_ = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    // No unnamed files here: a named one, unnamed again at once.
+    std::string name = dir_ + std::string(kHiddenPrefix) + "XXXXXX";
+    fd_ = mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) return errno;
+    unlink(name.c_str());
   }
   buf_.reserve(kBlock + kBlock / 2);
   return 0;
@@ -210,8 +171,8 @@ int OutputFile::commit(int* reread, struct stat* written) {
   // close() is where some file systems report a failed write.
   if (close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
-  if (err == 0 && unnamed_) err = link_in(keep);
-  if (err == 0 && rename(named_.c_str(), final_.c_str()) != 0) err = errno;
+  if (err == 0 && unnamed_ && !scratch_) err = link_in(keep);
+  if (err == 0 && !scratch_ && rename(named_.c_str(), final_.c_str()) != 0) err = errno;
   if (err != 0) {
     if (keep >= 0) close(keep);
     discard();
@@ -246,4 +207,4 @@ void OutputFile::discard() {
   unnamed_ = false;
 }
 
-}  // namespace irga5::source
+}  // namespace irga5::io

@@ -6,7 +6,7 @@
 // run that fails or is killed at any moment leaves nothing behind: the
 // kernel frees an unnamed file with its last descriptor. Where the file
 // system has no unnamed files, a hidden named file takes its place and is
-// removed on failure and on the fatal signals of install_cleanup_handlers().
+// removed on failure and on the fatal signals (fatal_signals.h).
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace irga5::source {
+namespace irga5::io {
 
 class OutputFile {
  public:
@@ -28,6 +28,10 @@ class OutputFile {
   // one's permission bits, without setuid, setgid and sticky. Returns 0 or
   // an errno.
   int open(const std::string& final_path);
+  // Creates a scratch file instead: unnamed, in the directory for temporary
+  // files ($TMPDIR, else /tmp), never given a name. commit() then only hands
+  // back the descriptor for reading it from its start. Returns 0 or an errno.
+  int open_scratch();
   // Appends bytes; they are written in large blocks. Returns 0 or an errno.
   int write(std::string_view bytes);
   // Takes back the last `count` bytes written. Returns 0 or an errno.
@@ -51,19 +55,11 @@ class OutputFile {
   std::string dir_;     // directory of the final name, with its "/" ("" for the current one)
   std::string named_;   // the hidden name, while one exists
   bool unnamed_ = false;
+  bool scratch_ = false;
   std::string buf_;
   std::uint64_t flushed_ = 0;  // bytes handed to the file so far
   int fd_ = -1;
   int slot_ = -1;  // index in the list of names to remove on a fatal signal
 };
 
-// Writes all of `bytes` to the descriptor `fd`, going on after a short write
-// or an interrupted call. Returns 0 or an errno.
-int write_all(int fd, std::string_view bytes);
-
-// Removes the hidden names of every OutputFile when the process is ended by
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, then ends it by that signal.
-// A signal that is ignored when the program starts stays ignored.
-void install_cleanup_handlers();
-
-}  // namespace irga5::source
+}  // namespace irga5::io

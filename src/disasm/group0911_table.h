@@ -1,21 +1,20 @@
+#pragma once
 // Register groups 09 to 11, by first byte. Group 09 pairs a register R or S
 // named by the high tetrad of the second byte with a cell addressed through
 // the register R named by its low tetrad; group 11 has the same operations
 // on two registers; group 10 mixes immediates, registers and four-digit
 // operands. BSAZ hops forward by the high tetrad, counted from the second
 // byte.
-#include "disasm/tables.h"
+#include <array>
+#include <string_view>
+
+#include "disasm/row.h"
 
 namespace irga5::disasm {
+namespace tables {
+using namespace cells;
 
-namespace {
-constexpr Field B2 = Field::B2;
-constexpr Field A2 = Field::A2;
-constexpr Field SHORT = Field::short_to;
-constexpr Field NONE = Field::none;
-}  // namespace
-
-constexpr std::array<Rows<16>, 3> mnemocoddualbyte0911 = {{
+inline constexpr std::array<Rows<16>, 3> mnemocoddualbyte0911 = {{
     {{
       {"ADD R", B2, ", @R", A2, ""},    // 0900
       {"SUB R", B2, ", @R", A2, ""},    // 0901
@@ -71,5 +70,9 @@ constexpr std::array<Rows<16>, 3> mnemocoddualbyte0911 = {{
       {"BSA S", B2, ", S", A2, ""},    // 1115
     }},
 }};
+
+}  // namespace tables
+
+using tables::mnemocoddualbyte0911;
 
 }  // namespace irga5::disasm

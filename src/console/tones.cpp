@@ -1,7 +1,8 @@
-#include "console/signal.h"
+#include "console/tones.h"
 
 #include <charconv>
 #include <cstdlib>
+#include <string>
 
 namespace irga5::console {
 namespace {
@@ -17,8 +18,7 @@ void run_command(const char* command) {
   (void)status;
 }
 
-}  // namespace
-
+// The command that sounds one sine tone of `duration` seconds at `freq` Hz.
 std::string tone_command(double duration, int freq) {
   char seconds[32];
   auto [end, ec] = std::to_chars(seconds, seconds + sizeof seconds, duration);  // shortest form: 0.05
@@ -30,6 +30,8 @@ std::string tone_command(double duration, int freq) {
   return "play --no-show-progress --null --channels 1 synth " + std::string(seconds, end) + " sine " +
          std::string(hertz, hend);
 }
+
+}  // namespace
 
 void failure_tone(double duration, int freq) { run_command(tone_command(duration, freq).c_str()); }
 

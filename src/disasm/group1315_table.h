@@ -1,24 +1,19 @@
+#pragma once
 // Groups 13 to 15, by first byte. Group 13 loads an S register, named by
 // the low tetrad of the first byte, with the whole second byte; group 14
 // holds the peripheral and register instructions and the branches, whose
 // targets count from the second byte; group 15 the serial and parallel
 // input and output. "1415" is the bit test, whose two rows follow.
-#include "disasm/tables.h"
+#include <array>
+#include <string_view>
+
+#include "disasm/row.h"
 
 namespace irga5::disasm {
+namespace tables {
+using namespace cells;
 
-namespace {
-constexpr Field B2 = Field::B2;
-constexpr Field A2 = Field::A2;
-constexpr Field SHORT = Field::short_to;
-constexpr Field FORWARD = Field::forward;
-constexpr Field BACKWARD = Field::backward;
-constexpr Field NONE = Field::none;
-constexpr Field BIT = Field::bit;
-constexpr Field SKIP = Field::skip;
-}  // namespace
-
-constexpr std::array<Rows<16>, 3> mnemocoddualbyte1315 = {{
+inline constexpr std::array<Rows<16>, 3> mnemocoddualbyte1315 = {{
     {{
       {"MOV #", B2, "", A2, ", S0"},   // 1300
       {"MOV #", B2, "", A2, ", S1"},   // 1301
@@ -78,9 +73,14 @@ constexpr std::array<Rows<16>, 3> mnemocoddualbyte1315 = {{
 // "1415": branch over the next instruction when bit b of the cell that the
 // register addresses is clear (BBIC, b from the high tetrad "00" to "07" as
 // written) or set (BBIS, high tetrad 8 + b).
-constexpr Rows<2> bit_test1415 = {{
+inline constexpr Rows<2> bit_test1415 = {{
     {"BBIC ", B2, ",@R", A2, " ", SKIP},   // high tetrad below 8
     {"BBIS ", BIT, ",@R", A2, " ", SKIP},  // 8 and above
 }};
+
+}  // namespace tables
+
+using tables::mnemocoddualbyte1315;
+using tables::bit_test1415;
 
 }  // namespace irga5::disasm

@@ -1,11 +1,17 @@
+#pragma once
 // Mnemonics of the one-byte instructions, by high and low tetrad. Codes
 // 0000 to 0315 call the subroutine at their own code; rows "05" to "08" and
 // "12" are the arithmetic, function and system instructions.
-#include "disasm/tables.h"
+#include <array>
+#include <string_view>
+
+#include "disasm/row.h"
 
 namespace irga5::disasm {
+namespace tables {
+using namespace cells;
 
-constexpr std::array<Rows<16>, 16> mnemocododnobyte = {{
+inline constexpr std::array<Rows<16>, 16> mnemocododnobyte = {{
     // "00": subroutine calls
     {{"JSM 0000", "JSM 0001", "JSM 0002", "JSM 0003", "JSM 0004", "JSM 0005", "JSM 0006", "JSM 0007",
       "JSM 0008", "JSM 0009", "JSM 0010", "JSM 0011", "JSM 0012", "JSM 0013", "JSM 0014", "JSM 0015"}},
@@ -42,7 +48,9 @@ constexpr std::array<Rows<16>, 16> mnemocododnobyte = {{
     {},  // "15"
 }};
 
-// The decoder takes these rows as they stand (decode.h).
-static_assert(copies_only(mnemocododnobyte));
+
+}  // namespace tables
+
+using tables::mnemocododnobyte;
 
 }  // namespace irga5::disasm
