@@ -1,6 +1,7 @@
-// The command line: no argument starts the dialogue, --help and --version
-// answer and exit, anything else is refused before anything is read or
-// written. Run through the built binary, as a user runs it.
+// The command line's answers of its own: --help and --version answer and
+// exit, a command line the program cannot use is refused before anything is
+// read or written. Run through the built binary, as a user runs it. The
+// listings made from the command line are in batch_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,16 @@
 namespace irga5::testing {
 namespace {
 
-const std::string kRefusal = "irga5dis: аргументы не принимаются; см. irga5dis --help\n";
 const std::string kVersion =
     "irga5dis 3.2.2\n"
     "Copyright (C) 2026 The irga5dis developers\n"
     "Лицензия MIT: программу можно использовать, изменять и распространять\n"
     "свободно; она поставляется без каких-либо гарантий.\n";
-const std::string kHelpStart = "Использование: irga5dis\n";
-const std::string kHelpEnd = "\nСправочная страница: man irga5dis\n";
+const std::string kHelpStart = "Использование: irga5dis [--no-sound]\n"
+                               "               irga5dis [ОПЦИЯ]... ФАЙЛ...\n";
+// The binary in its build tree points at the page of the source tree.
+const std::string kHelpEnd = "\nСправочная страница: man -l " IRGA5_SOURCE_DIR "/docs/irga5dis.ru.1\n";
 const std::string kDocLine = "Документация (simulator.md, formats.md, disassembler.md): ";
-
-// A single-quoted shell word.
-std::string quote(const std::string& word) {
-  std::string q = "'";
-  for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string words(const std::vector<std::string>& args) {
-  std::string s;
-  for (const std::string& a : args) s += " " + quote(a);
-  return s;
-}
 
 // Runs irga5dis with `args` in a directory holding prog.txt, with answers
 // on standard input that would take a dialogue all the way to a listing.
@@ -55,22 +44,33 @@ bool holds_pages(const fs::path& dir) {
   return true;
 }
 
-TEST(CommandLine, AnyOtherArgumentIsRefusedWithoutADialogue) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-"},          {"--"},        {"prog.txt"},  {"--helpx"},          {"--hel"},
-      {"-h"},         {"-V"},        {"--HELP"},    {"help"},             {""},
-      {"--help", ""}, {"--version", "prog.txt"},    {"prog.txt", "--help"}, {"--", "--help"},
+// One line naming the problem, exit status 2, and nothing read or written.
+TEST(CommandLine, UsageErrorsTouchNothing) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus"}, "неизвестная опция «--bogus»"},
+      {{"--bogus=1", "prog.txt"}, "неизвестная опция «--bogus»"},
+      {{"--helpx"}, "неизвестная опция «--helpx»"},
+      {{"--HELP"}, "неизвестная опция «--HELP»"},
+      {{"-h"}, "неизвестная опция «-h»"},
+      {{"-V"}, "неизвестная опция «-V»"},
+      {{"-xo", "a"}, "неизвестная опция «-x»"},
+      {{"--bogus", "--help"}, "неизвестная опция «--bogus»"},  // the first problem ends the run
+      {{"prog.txt", "-o"}, "опции «-o» нужен аргумент"},
+      {{"prog.txt", "--output"}, "опции «--output» нужен аргумент"},
+      {{"--no-sound=yes"}, "опции «--no-sound» не нужен аргумент"},
+      {{"-o", "x.diz"}, "опция -o годится только для одного ФАЙЛА"},
+      {{"-o", "x.diz", "prog.txt", "prog.txt"}, "опция -o годится только для одного ФАЙЛА"},
+      {{"--output=-", "--no-sound"}, "опция -o годится только для одного ФАЙЛА"},
   };
-  for (const auto& args : cases) {
+  for (const auto& [args, problem] : cases) {
     Scratch s;
     s.put("prog.txt", kProg);
     const RunResult r = run_with(s, args);
     const std::string label = "arguments:" + words(args);
     EXPECT_EQ(r.status, 2) << label;
-    EXPECT_EQ(r.err, kRefusal) << label;
+    EXPECT_EQ(r.err, "irga5dis: " + problem + "; см. irga5dis --help\n") << label;
     EXPECT_EQ(r.out, "") << label;
     EXPECT_EQ(s.names(), std::vector<std::string>{"prog.txt"}) << label;
-    EXPECT_EQ(s.get("prog.txt"), kProg) << label;
   }
 }
 
@@ -85,6 +85,11 @@ TEST(CommandLine, HelpAndVersionAnswerAndExit) {
       {{"--help", "--version"}, true},  // the first one wins
       {{"--version", "--help"}, false},
       {{"--version", "--version"}, false},
+      {{"--hel"}, true},  // a long option may be cut short while it stays unambiguous
+      {{"--vers"}, false},
+      {{"prog.txt", "--help"}, true},  // options may follow the files: nothing is listed
+      {{"--help", "--bogus"}, true},
+      {{"-o", "x.diz", "--version", "prog.txt"}, false},
   };
   for (const Case& c : cases) {
     Scratch s;
@@ -100,7 +105,8 @@ TEST(CommandLine, HelpAndVersionAnswerAndExit) {
     }
     EXPECT_TRUE(r.out.starts_with(kHelpStart)) << label << "\n" << r.out;
     EXPECT_TRUE(r.out.ends_with(kHelpEnd)) << label << "\n" << r.out;
-    for (const char* words : {"два вопроса", "ИМЯ.diz", "tmpfile", "--help", "--version"})
+    for (const char* words : {"два вопроса", "ИМЯ.diz", "tmpfile", "--output", "--no-sound", "--help", "--version",
+                              "SOURCE_DATE_EPOCH", "Код возврата", "Примеры", "xargs"})
       EXPECT_NE(r.out.find(words), std::string::npos) << label << ": no «" << words << "»";
     // The documentation line names a directory that holds the pages.
     const std::size_t at = r.out.find(kDocLine);
@@ -147,9 +153,9 @@ TEST(CommandLine, TextsFollowTheLocaleEncoding) {
 
   Scratch s;
   s.put("prog.txt", kProg);
-  const RunResult refused = run_with(s, {"prog.txt"}, "ru_RU.KOI8-R");
+  const RunResult refused = run_with(s, {"-V"}, "ru_RU.KOI8-R");
   EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.err, koi8r->encode(kRefusal));
+  EXPECT_EQ(refused.err, koi8r->encode("irga5dis: неизвестная опция \"-V\"; см. irga5dis --help\n"));
 
   const RunResult version = run_with(s, {"--version"}, "ru_RU.KOI8-R");
   EXPECT_EQ(version.out, koi8r->encode(kVersion));

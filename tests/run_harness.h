@@ -35,6 +35,20 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
+// A single-quoted shell word.
+inline std::string quote(const std::string& word) {
+  std::string q = "'";
+  for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The shell words of `args`, each after a blank.
+inline std::string words(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args) s += " " + quote(a);
+  return s;
+}
+
 // Makes the KOI8-R locale when the machine lacks it; false when it cannot.
 inline bool have_koi8r_locale() {
   if (std::system("locale -a 2>/dev/null | grep -qix 'ru_RU.koi8r'") == 0) return true;

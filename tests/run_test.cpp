@@ -77,32 +77,50 @@ TEST(Run, MissingNameSoundsTheFailureToneAndWritesNothing) {
   }
 }
 
+// The listing lies beside its source under the source's file name up to
+// its first ".", in the dialogue and on the command line alike.
 TEST(Run, ListingNames) {
   struct Case {
     const char* typed;
-    const char* source;   // where the file lies
-    const char* listing;  // where the listing appears
+    const char* source;   // where the file lies, from the working directory
+    const char* listing;  // the listing's name, which is where it appears
   };
   const Case cases[] = {
       {"prog.txt", "prog.txt", "prog.diz"},
       {"prog", "prog", "prog.diz"},
       {"prog.old.txt", "prog.old.txt", "prog.diz"},
       {"dir/prog.txt", "dir/prog.txt", "dir/prog.diz"},
+      {"./prog.txt", "prog.txt", "./prog.diz"},
+      {"../prog.txt", "../prog.txt", "../prog.diz"},
+      {"dir.v2/prog.txt", "dir.v2/prog.txt", "dir.v2/prog.diz"},
       {".prog", ".prog", ".diz"},
-      {"./prog.txt", "prog.txt", ".diz"},
+      {"dir/.prog", "dir/.prog", "dir/.diz"},
+      {"tmpfile", "tmpfile", "tmpfile.diz"},
       {" prog.txt", " prog.txt", " prog.diz"},
   };
-  for (const Case& c : cases) {
-    Scratch s;
-    std::filesystem::create_directories(s.path("dir"));
-    s.put(c.source, kProg);
-    const RunResult r = s.run(std::string("n\n") + c.typed + "\n");
-    EXPECT_EQ(r.status, 0) << c.typed << r.err;
-    EXPECT_EQ(s.get(c.listing), header(c.typed) + kProgLines) << c.typed;
-    EXPECT_NE(r.out.find(std::string("Дизассемблируем файл  ") + c.typed + "   Размер: 0 Кбайт\n\n"),
-              std::string::npos);
-    EXPECT_TRUE(r.out.ends_with(std::string("в файле  ") + c.listing + "\n\n")) << r.out;
-    EXPECT_EQ(s.get("tmpfile"), "0600040005010512");
+  for (const bool dialogue : {true, false}) {
+    for (const Case& c : cases) {
+      const std::string label = std::string(dialogue ? "dialogue: " : "command line: ") + c.typed;
+      Scratch s;
+      fs::create_directories(s.path("dir"));
+      fs::create_directories(s.path("dir.v2"));
+      s.put(c.source, kProg);
+      const RunResult r = dialogue ? s.run(std::string("n\n") + c.typed + "\n")
+                                   : s.run("", "C.UTF-8", "", "/usr/bin:/bin",
+                                           std::string("exec \"$IRGA5_BIN\" '") + c.typed + "'");
+      EXPECT_EQ(r.status, 0) << label << r.err;
+      EXPECT_EQ(s.get(c.listing), header(c.typed) + kProgLines) << label;
+      if (dialogue) {
+        EXPECT_NE(r.out.find(std::string("Дизассемблируем файл  ") + c.typed + "   Размер: 0 Кбайт\n\n"),
+                  std::string::npos) << label;
+        EXPECT_TRUE(r.out.ends_with(std::string("в файле  ") + c.listing + "\n\n")) << label << r.out;
+        EXPECT_EQ(s.get("tmpfile"), "0600040005010512") << label;
+      } else {
+        EXPECT_EQ(r.out, "") << label;
+        EXPECT_EQ(r.err, "") << label;
+        EXPECT_EQ(s.has("tmpfile"), std::string(c.source) == "tmpfile") << label;
+      }
+    }
   }
 }
 

@@ -107,23 +107,40 @@ Console::Answer Console::ask(std::string_view prompt_utf8, std::string& answer) 
 }
 
 void Console::error(std::string_view what_utf8, std::string_view file, int err) {
+  // strerror() gives the reason in the locale's encoding already.
+  write_error(what_utf8, file, err != 0 ? std::strerror(err) : std::string_view());
+}
+
+void Console::error(std::string_view what_utf8, std::string_view file, std::string_view reason_utf8) {
+  write_error(what_utf8, file, codec_.encode(reason_utf8));
+}
+
+void Console::write_error(std::string_view what_utf8, std::string_view file, std::string_view reason) {
   flush();
   std::string msg = codec_.encode("irga5dis: ");
   codec_.encode(what_utf8, msg);
   if (!file.empty()) {
-    // Guillemets where the locale's encoding has them, plain quotes where not.
-    std::u32string back;
-    const bool guillemets = codec_.decode(codec_.encode("«»"), back) && back == U"«»";
+    const bool guillemets = has_guillemets();
     codec_.encode(guillemets ? " «" : " \"", msg);
     msg += file;  // the bytes as typed
     codec_.encode(guillemets ? "»" : "\"", msg);
   }
-  if (err != 0) {
+  if (!reason.empty()) {
     msg += ": ";
-    msg += std::strerror(err);  // already in the locale's encoding
+    msg += reason;
   }
   msg += '\n';
   (void)io::write_all(STDERR_FILENO, msg);  // nowhere left to report a failure of this
+}
+
+bool Console::has_guillemets() const {
+  std::u32string back;
+  return codec_.decode(codec_.encode("«»"), back) && back == U"«»";
+}
+
+std::string Console::quote(std::string_view utf8) const {
+  const bool guillemets = has_guillemets();
+  return (guillemets ? "«" : "\"") + std::string(utf8) + (guillemets ? "»" : "\"");
 }
 
 void Console::report(const io::IoFailure& f) {

@@ -59,12 +59,21 @@ class Console {
   // One line on standard error: "irga5dis: <what>", then « <file> » when
   // there is a file, then ": <reason>" when there is an errno.
   void error(std::string_view what_utf8, std::string_view file = {}, int err = 0);
+  // The same with a reason of the program's own.
+  void error(std::string_view what_utf8, std::string_view file, std::string_view reason_utf8);
+  // `utf8` in guillemets where the locale's encoding has them, in plain
+  // double quotes where not.
+  std::string quote(std::string_view utf8) const;
   // The error line of a failed step.
   void report(const io::IoFailure& failure);
 
   const text::Codec& codec() const { return codec_; }
 
  private:
+  bool has_guillemets() const;
+  // `reason` is in the locale's encoding already.
+  void write_error(std::string_view what_utf8, std::string_view file, std::string_view reason);
+
   const text::Codec& codec_;
   std::string out_;      // pending output
   std::string scratch_;  // encoded text, reused

@@ -52,6 +52,28 @@ std::string doc_pages_dir_for(std::string_view exe) {
 
 std::string doc_pages_dir() { return doc_pages_dir_for(running_binary()); }
 
+std::string man_page_command() {
+  namespace fs = std::filesystem;
+  const std::string exe = running_binary();
+  if (!exe.empty() && exe.front() == '/') {
+    const fs::path page = fs::path(exe).parent_path() / IRGA5_BINDIR_TO_MANDIR / "ru/man1/irga5dis.1.gz";
+    struct stat st {};
+    if (stat(page.lexically_normal().c_str(), &st) == 0) return "man irga5dis";
+  }
+  const std::string source_page = std::string(IRGA5_SOURCE_DOCDIR) + "/irga5dis.ru.1";
+  struct stat st {};
+  if (stat(source_page.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // Quoted for the shell when the path holds anything but the usual characters.
+    if (source_page.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+") ==
+        std::string::npos)
+      return "man -l " + source_page;
+    std::string quoted = "'";
+    for (const char c : source_page) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "man -l " + quoted + "'";
+  }
+  return "man irga5dis";
+}
+
 std::string file_url(std::string_view dir) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string url = "file://";

@@ -20,6 +20,11 @@ std::string doc_pages_dir();
 // no spaces.
 std::string doc_pages_url();
 
+// The command that opens the Russian manual page: "man irga5dis" for a
+// binary installed with its pages, else "man -l <page>" for the page of the
+// source tree the binary was built from (a binary in its build tree).
+std::string man_page_command();
+
 // Exposed for tests: the directory chosen for a binary at `exe` (as
 // /proc/self/exe names it; empty when unknown), trying the candidates in the
 // order above.

@@ -5,7 +5,11 @@
 namespace irga5::console {
 
 std::string listing_name(std::string_view inputfile) {
-  return std::string(inputfile.substr(0, inputfile.find('.'))) + ".diz";
+  // The first "." of the last component: a dot in a directory's name or in
+  // "./" leaves the listing beside its source.
+  const std::size_t slash = inputfile.rfind('/');
+  const std::size_t dot = inputfile.find('.', slash == std::string_view::npos ? 0 : slash + 1);
+  return std::string(inputfile.substr(0, dot)) + ".diz";
 }
 
 bool is_own_source(const std::string& listing, const struct stat& source) {

@@ -15,8 +15,9 @@
 
 namespace irga5::console {
 
-// The name of the listing for a typed source name: the part before the
-// first "." followed by ".diz" ("dir/prog.txt" → "dir/prog.diz").
+// The name of the listing for a typed source name, in the source's
+// directory: the file name up to its first "." followed by ".diz"
+// ("dir.v2/prog.old.txt" → "dir.v2/prog.diz", ".prog" → ".diz").
 std::string listing_name(std::string_view inputfile);
 
 // True when a file exists under the name `listing` and is the file whose

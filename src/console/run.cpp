@@ -1,6 +1,5 @@
 #include "console/run.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -12,7 +11,6 @@
 #include "console/header_date.h"
 #include "console/listing_job.h"
 #include "console/tones.h"
-#include "io/fatal_signals.h"
 
 namespace irga5::console {
 namespace {
@@ -162,14 +160,7 @@ int dialogue(Console& con, bool sound) {
 
 }  // namespace
 
-int run(bool sound) {
-  // Before any file is opened: none may land on a standard descriptor.
-  const bool output_closed = guard_standard_descriptors();
-  io::install_cleanup_handlers();
-  // A file size limit makes writes fail with EFBIG instead of killing the
-  // process halfway through a file.
-  signal(SIGXFSZ, SIG_IGN);
-
+int run(bool sound, bool output_closed) {
   Console con(text::locale_codec(), output_closed);
   const int status = dialogue(con, sound);
   con.flush();

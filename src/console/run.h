@@ -5,7 +5,9 @@
 namespace irga5::console {
 
 // Runs the whole dialogue on the process's standard streams, in the current
-// directory; `sound`: whether the tones are sounded. Returns the exit status.
-int run(bool sound = true);
+// directory; `sound`: whether the tones are sounded; `output_closed`:
+// standard output was closed at start, which is reported at the end.
+// Returns the exit status.
+int run(bool sound, bool output_closed);
 
 }  // namespace irga5::console
