@@ -16,7 +16,7 @@ jobs=${JOBS:-$(nproc)}
 out=$root/build/bench-memory
 bin=$root/build/bench/irga5dis
 limit_kb=16384
-shapes=(${MEMORY_SHAPES:-ya koi8r spoilt wide answer directory})
+shapes=(${MEMORY_SHAPES:-ya koi8r spoilt wide answer directory zero-stdin line-stdin})
 
 sudo=$([ "$(id -u)" = 0 ] || echo sudo)
 if [ ! -x /usr/bin/time ]; then
@@ -65,6 +65,17 @@ shape_answer() {
   answers=/dev/zero
   what="an endless answer (/dev/zero)"
 }
+# From the command line, the source on standard input: no dialogue.
+shape_zero-stdin() {
+  args=(-o src.diz -)
+  feed() { head -c 1000000000 /dev/zero; }
+  what="irga5dis -o src.diz -, 1 GB of /dev/zero"
+}
+shape_line-stdin() {
+  args=(-o src.diz -)
+  feed() { repeat 0511 1000000000; }
+  what="irga5dis -o src.diz -, one 1 GB code line"
+}
 shape_directory() {
   printf '0511\n' >src.txt
   mkdir crowd
@@ -84,6 +95,8 @@ for name in "${shapes[@]}"; do
     cd "$dir"
     locale=C.UTF-8
     answers=answers.txt
+    args=()
+    feed() { cat "$answers"; }
     if ! "shape_$name"; then
       printf '%-50s %10s %12s  %s\n' "$what" - - skipped
       exit 0
@@ -92,8 +105,8 @@ for name in "${shapes[@]}"; do
     [ "$answers" = answers.txt ] || answers=$answers
     size=$(stat -c %s src.txt 2>/dev/null || echo 0)
     set +e
-    LC_ALL=$locale /usr/bin/time -v -o "$dir/time.txt" "$bin" <"$answers" >console.txt 2>stderr.txt
-    rc=$?
+    feed | LC_ALL=$locale /usr/bin/time -v -o "$dir/time.txt" "$bin" "${args[@]}" >console.txt 2>stderr.txt
+    rc=${PIPESTATUS[1]}
     set -e
     if grep -q '^Операция завершена успешно.$' console.txt 2>/dev/null || [ -f src.diz ]; then
       outcome="listing written (status $rc)"

@@ -126,6 +126,24 @@ TEST(Batch, OutputAndStandardStreams) {
   }
 }
 
+// A listing named after a FIFO or a stream the system names is written
+// into it; nothing takes the name's place.
+TEST(Batch, ListingIntoAFifoOrAStreamName) {
+  Scratch s;
+  s.put("prog.txt", kProg);
+  const RunResult fifo = shell(s, "mkfifo out.fifo && { timeout 10 cat out.fifo >got & } && timeout 10 \"$IRGA5_BIN\" -o out.fifo prog.txt && wait");
+  EXPECT_EQ(fifo.status, 0) << fifo.err;
+  EXPECT_EQ(s.get("got"), header("prog.txt") + kProgLines);
+  struct stat st {};
+  ASSERT_EQ(lstat(s.path("out.fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  const RunResult stream = shell(s, "exec \"$IRGA5_BIN\" -o /proc/self/fd/1 prog.txt >out.txt");
+  EXPECT_EQ(stream.status, 0) << stream.err;
+  EXPECT_EQ(s.get("out.txt"), header("prog.txt") + kProgLines);
+  EXPECT_EQ(s.names(), (std::vector<std::string>{"got", "out.fifo", "out.txt", "prog.txt"}));
+}
+
 // Standard output that cannot be written is reported with the system's
 // reason, and the status tells.
 TEST(Batch, FailedStandardOutputIsReported) {

@@ -62,6 +62,19 @@ int OutputFile::open(const std::string& final_path) {
   final_ = final_path;
   const std::size_t slash = final_path.rfind('/');
   dir_ = slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1);
+  struct stat st {};
+  const bool system_name = final_path.starts_with("/dev/") || final_path.starts_with("/proc/");
+  if (stat(final_path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (!S_ISREG(st.st_mode) || system_name)) {
+    // A device, a FIFO or a socket (/dev/null, a pipe to a reader): no file
+    // can take its place, so it is written in place; so is a name the
+    // system keeps for a stream (/dev/stdout, /proc/self/fd/1), which
+    // leads to the file the stream is open on.
+    fd_ = ::open(final_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return errno;
+    direct_ = true;
+    buf_.reserve(kBlock + kBlock / 2);
+    return 0;
+  }
   const mode_t mode = creation_mode(final_path);
 
   if (can_link_unnamed()) {
@@ -160,6 +173,13 @@ int OutputFile::link_in(int fd) {
 int OutputFile::commit(int* reread, struct stat* written) {
   if (reread != nullptr) *reread = -1;
   int err = flush();
+  if (direct_) {
+    if (err == 0 && reread != nullptr) err = ESPIPE;  // what went in cannot be read back
+    if (close(fd_) != 0 && err == 0) err = errno;
+    fd_ = -1;
+    direct_ = false;
+    return err;
+  }
   // A second descriptor outlives the close: it names the unnamed file for
   // linkat and serves the caller's reading back.
   int keep = -1;
@@ -199,6 +219,7 @@ void OutputFile::discard() {
     close(fd_);
     fd_ = -1;
   }
+  direct_ = false;
   if (!named_.empty()) {
     unlink(named_.c_str());
     unregister_name(slot_);

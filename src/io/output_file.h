@@ -23,7 +23,8 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the file in the directory of `final_path`. A new file gets
+  // Creates the file in the directory of `final_path`; where that names a
+  // device, a FIFO or a socket, opens it to be written in place instead. A new file gets
   // 0666 & ~umask; a file that replaces an earlier one gets the earlier
   // one's permission bits, without setuid, setgid and sticky. Returns 0 or
   // an errno.
@@ -56,6 +57,7 @@ class OutputFile {
   std::string named_;   // the hidden name, while one exists
   bool unnamed_ = false;
   bool scratch_ = false;
+  bool direct_ = false;  // a device or a FIFO, written in place
   std::string buf_;
   std::uint64_t flushed_ = 0;  // bytes handed to the file so far
   int fd_ = -1;
