@@ -61,6 +61,21 @@ TEST(DecodeLoop, ShortDigitStringsAtTheEnd) {
   for (const auto& [digits, listing] : cases) EXPECT_EQ(listing_of(digits), listing) << digits;
 }
 
+// A digit string with other characters than digits (none that the program
+// writes itself): a code group is known only when all four are digits, and
+// a target needs the values of its tetrads.
+TEST(DecodeLoop, DamagedDigitStrings) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"040:0503", ""},  // not "0410"
+      {"05:10000", "0      .. 05:1      Unsupported command\n1      .. 0000      JSM 0000\n"},
+      {"140305x1", "0      .. 1403 05x1 Unsupported command\n"},
+      {"14080x01", "0      .. 1408 0x01 Unsupported command\n"},
+      {"14070501", "0      .Q 1407 0501 BEV @R01 6\n"},
+      {"x4070501", ""},
+  };
+  for (const auto& [digits, listing] : cases) EXPECT_EQ(listing_of(digits), listing) << digits;
+}
+
 // The listing through the lister, the digits pushed in pieces of `step`
 // digits, an empty piece after each.
 std::string listed(std::string_view digits, std::size_t step) {

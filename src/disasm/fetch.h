@@ -1,6 +1,7 @@
 #pragma once
 // The fetch window of one instruction: the code groups of the two bytes at
-// the read position, cut into tetrads. Everything is text, compared as text:
+// the read position, the second cut into tetrads (the first byte is looked
+// up whole, decode.h). Everything is text, compared as text:
 // "09" and "9" are different tetrads. Near the end of the digit string some
 // fields are shorter than usual or empty.
 
@@ -13,7 +14,6 @@ namespace irga5::disasm {
 struct Fetch {
   std::string_view command1;  // code group of the first byte
   std::string_view command2;  // code group of the second byte
-  std::string_view B1, A1;    // high and low tetrad of the first byte
   std::string_view B2, A2;    // high and low tetrad of the second byte
   std::int64_t printaddress = 0;  // byte address of the first byte
 };
@@ -25,7 +25,7 @@ struct Fetch {
 constexpr Fetch fetch_at(std::string_view digits, std::size_t pos, std::int64_t printaddress) {
   if (digits.size() >= pos + 8) {  // the whole window: no piece is cut short
     const char* p = digits.data() + pos;
-    return {{p, 4}, {p + 4, 4}, {p, 2}, {p + 2, 2}, {p + 4, 2}, {p + 6, 2}, printaddress};
+    return {{p, 4}, {p + 4, 4}, {p + 4, 2}, {p + 6, 2}, printaddress};
   }
   const auto piece = [](std::string_view s, std::size_t at, std::size_t n) {
     return at >= s.size() ? std::string_view() : s.substr(at, n);
@@ -33,8 +33,6 @@ constexpr Fetch fetch_at(std::string_view digits, std::size_t pos, std::int64_t 
   Fetch f;
   f.command1 = piece(digits, pos, 4);
   f.command2 = piece(digits, pos + 4, 4);
-  f.B1 = piece(f.command1, 0, 2);
-  f.A1 = piece(f.command1, 2, 2);
   f.B2 = piece(f.command2, 0, 2);
   f.A2 = piece(f.command2, 2, 2);
   f.printaddress = printaddress;
