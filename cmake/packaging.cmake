@@ -32,7 +32,7 @@ add_custom_target(irga5_compressed ALL DEPENDS ${_irga5_gz_files})
 
 install(FILES "${_irga5_gz_dir}/man/irga5dis.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES "${_irga5_gz_dir}/man-ru/irga5dis.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
-install(FILES docs/simulator.md docs/formats.md docs/disassembler.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/simulator.md docs/formats.md docs/disassembler.md docs/instructions.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/copyright "${_irga5_gz_dir}/changelog.Debian.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME irga5dis)
 install(FILES examples/prog.txt examples/demo.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
