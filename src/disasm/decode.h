@@ -8,9 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "disasm/fetch.h"
+#include "disasm/prefix0412_table.h"
+#include "disasm/prefix04_table.h"
+#include "disasm/group1315_table.h"
 #include "disasm/row.h"
 
 namespace irga5::disasm {
@@ -43,12 +47,19 @@ extern const std::array<CodeEntry, kNoGroup + 1> code_table;
 
 // The index in code_table of a code group as it stands in the fetch window.
 // Performance-critical: runs twice per instruction.
-constexpr std::size_t code_index(std::string_view group) {
+inline std::size_t code_index(std::string_view group) {
+  if (group.size() == 4) {
+    std::uint32_t w;
+    std::memcpy(&w, group.data(), 4);
+    const std::uint32_t d = w - 0x30303030u;
+    // All four are digits: no byte borrowed below "0" or reaches 0x80 when
+    // 0x76 is added above "9".
+    if (((w | d | (d + 0x76767676u)) & 0x80808080u) == 0)
+      return 1000 * (d & 0xFF) + 100 * (d >> 8 & 0xFF) + 10 * (d >> 16 & 0xFF) + (d >> 24);
+  }
   const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
   if (group.size() < 2 || digit(group[0]) > 9 || digit(group[1]) > 9) return kNoGroup;
-  const std::size_t high = 10 * digit(group[0]) + digit(group[1]);
-  if (group.size() != 4 || digit(group[2]) > 9 || digit(group[3]) > 9) return kHighOnly + high;
-  return 100 * high + 10 * digit(group[2]) + digit(group[3]);
+  return kHighOnly + 10 * digit(group[0]) + digit(group[1]);
 }
 
 struct Decoded {
@@ -57,9 +68,66 @@ struct Decoded {
   std::string_view simvol1, simvol2;  // the character column
 };
 
+namespace decode_detail {
+
+// True when the tetrads have the values that the computed fields of `row`
+// need: the high tetrad for a bit number or a short target, both for the
+// byte value of a forward or backward target.
+inline bool has_values(const Row& row, std::string_view B2, std::string_view A2) {
+  if (row.values == 0) return true;
+  if (tetrad_value(B2) < 0) return false;
+  return row.values != Row::kBothValues || tetrad_value(A2) >= 0;
+}
+
+// The row of a two-byte instruction whose first byte is `first`, from the
+// tetrads of its second byte as they stand (short or empty at the end of
+// the digit string). The one place that decides on "Unsupported command".
+inline const Row* two_byte_row(const CodeEntry& first, std::string_view B2, std::string_view A2) {
+  const Row* row = nullptr;
+  switch (first.kind) {
+    case Kind::no_line:
+      return nullptr;
+    case Kind::unsupported:
+      return &cells::U;
+    case Kind::own_row:
+      row = first.row;
+      break;
+    case Kind::whole_row:
+      if (B2.empty() || A2.empty()) return &cells::U;
+      row = first.row;
+      break;
+    case Kind::by_0412: {
+      if (!is_tetrad(B2)) return nullptr;
+      const Row& special = indirect0412[tetrad_index(B2)];
+      if (!special.empty()) return &special;  // the register is copied as it stands
+      if (!is_tetrad(A2)) return nullptr;
+      return &mnemocoddualbyte[tetrad_index(B2)][tetrad_index(A2)];
+    }
+    case Kind::by_0413:
+      if (!is_tetrad(B2)) return &cells::U;
+      row = &mnemocoddualbyte0413[tetrad_index(B2)];
+      break;
+    case Kind::bit_test: {
+      const int b = tetrad_value(B2);
+      if (b < 0 || A2.empty()) return &cells::U;
+      row = &bit_test1415[b < 8 ? 0 : 1];
+      break;
+    }
+  }
+  // A target or a bit number of a tetrad without a value.
+  return has_values(*row, B2, A2) ? row : &cells::U;
+}
+
+}  // namespace decode_detail
+
 // Decodes the instruction in the fetch window `f`. This is the one decoder:
 // the decode loop, the tests and the fuzzers all call it.
 // Performance-critical: runs once per instruction of the program.
-Decoded decode(const Fetch& f);
+inline Decoded decode(const Fetch& f) {
+  const CodeEntry& first = code_table[code_index(f.command1)];
+  if (first.single_byte) return {true, first.row, first.simvol, "."};
+  const CodeEntry& second = code_table[code_index(f.command2)];
+  return {false, decode_detail::two_byte_row(first, f.B2, f.A2), first.simvol, second.simvol};
+}
 
 }  // namespace irga5::disasm
