@@ -136,8 +136,8 @@ namespace {
 
 // Asks a question. Returns false, with the reason on standard error, when
 // no answer came.
-bool ask(Console& con, std::string_view prompt, std::string& answer) {
-  switch (con.ask(prompt, answer)) {
+bool ask(Console& con, std::string_view prompt, std::string& answer, Completion completion = Completion::none) {
+  switch (con.ask(prompt, answer, completion)) {
     case Console::Answer::given:
       return true;
     case Console::Answer::ended:
@@ -185,7 +185,8 @@ int dialogue(Console& con) {
   con.line();
 
   std::string inputfile;
-  if (!ask(con, "Введите имя текстового файла для дизассемблирования: ", inputfile)) return 1;
+  if (!ask(con, "Введите имя текстового файла для дизассемблирования: ", inputfile, Completion::file_names))
+    return 1;
   struct stat src {};
   if (!exists(inputfile, src)) {
     con.line("Файл с таким именем в текущем каталоге не найден. Начните с начала.");
