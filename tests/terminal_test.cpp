@@ -163,7 +163,7 @@ TEST(Terminal, TabCompletesTheOneNameThatFits) {
   };
   const Case cases[] = {
       {{"prog.txt", "other.txt"}, {"-l pr", "Tab"}, "prog.txt", "prog.diz"},
-      {{"my prog.txt", "other.txt"}, {"-l my", "Tab"}, "my prog.txt", "my prog.diz"},
+      {{"my prog.txt", "other.txt"}, {"-l 'my p'", "Tab"}, "my prog.txt", "my prog.diz"},
       {{"пример.txt", "другой.txt"}, {"-l 'пр'", "Tab"}, "пример.txt", "пример.diz"},
       {{"sub/inner.txt", "other.txt"}, {"-l s", "Tab", "Tab"}, "sub/inner.txt", "sub/inner.diz"},
   };
@@ -359,29 +359,49 @@ TEST(Terminal, Koi8rLocaleEditsInKoi8r) {
 }
 
 // A signal that ends the program at a question leaves the terminal in the
-// modes it had: the shell after it echoes and collects lines again.
+// modes it had: the shell after it echoes and collects lines again. A
+// signal ignored by whoever started the program stays ignored: editing
+// goes on.
 TEST(Terminal, EndingSignalLeavesTheTerminalAsItWas) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  enum class How { ctrl_c, sigterm, ctrl_c_ignored };
   struct Case {
-    bool by_key;  // Ctrl-C at the terminal, or SIGTERM from another process
+    How how;
+    const char* trap;  // the shell outlives Ctrl-C, which the terminal sends it too
     const char* status;
   };
-  for (const Case& c : {Case{true, "exit=130"}, Case{false, "exit=143"}}) {
+  const Case cases[] = {
+      {How::ctrl_c, "trap 'echo interrupted' INT", "exit=130"},
+      {How::sigterm, "", "exit=143"},
+      {How::ctrl_c_ignored, "trap '' INT", "exit=1"},
+  };
+  for (const Case& c : cases) {
     Scratch s;
     Tmux t(socket_name("signal"));
-    // The shell outlives Ctrl-C, which the terminal sends it too.
-    ASSERT_TRUE(t.start(window_script(s,
-                                      "trap 'echo interrupted' INT\nbefore=$(stty -g)\n"
-                                      "irga5 C.UTF-8; echo \"exit=$?\"\n"
-                                      "[ \"$(stty -g)\" = \"$before\" ] && echo modes-kept || echo modes-changed")));
+    ASSERT_TRUE(t.start(window_script(s, std::string(c.trap) +
+                                             "\nbefore=$(stty -g)\n"
+                                             "irga5 C.UTF-8; echo \"exit=$?\"\n"
+                                             "[ \"$(stty -g)\" = \"$before\" ] && echo modes-kept || echo modes-changed")));
     ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
     t.press({"-l abc"});
-    if (c.by_key) {
-      t.press({"C-c"});
-    } else {
-      const std::string p = read_file(s.root() / "pid");
-      ASSERT_FALSE(p.empty());
-      kill(std::stoi(p), SIGTERM);
+    switch (c.how) {
+      case How::ctrl_c:
+        t.press({"C-c"});
+        break;
+      case How::sigterm: {
+        const std::string pid = read_file(s.root() / "pid");
+        ASSERT_FALSE(pid.empty());
+        kill(std::stoi(pid), SIGTERM);
+        break;
+      }
+      case How::ctrl_c_ignored: {
+        t.press({"C-c", "-l d"});
+        ASSERT_TRUE(t.wait_for(kInstrPrompt + "abcd")) << t.screen();
+        const std::string modes = shell_output("stty -F '" + t.tty() + "' -a");
+        EXPECT_NE(modes.find("-icanon"), std::string::npos) << "no longer editing:\n" << modes;
+        t.press({"C-a", "C-k", "C-d"});  // the line emptied, then the end of input
+        break;
+      }
     }
     ASSERT_TRUE(t.wait_for("modes-")) << t.screen();
     const std::string screen = t.screen();

@@ -228,11 +228,11 @@ Edited edit_line(const text::Codec& codec, std::string_view prompt, Completion c
   el_set(el, EL_PROMPT, &show_prompt);
   el_set(el, EL_ADDFN, "irga5-end-or-delete", "End of input on an empty line, else delete", &end_or_delete);
   el_set(el, EL_BIND, "^D", "irga5-end-or-delete", static_cast<const char*>(nullptr));
+  // Elsewhere Tab stays as libedit's emacs keys have it: bound to nothing,
+  // it rings the bell.
   if (completion == Completion::file_names) {
     el_set(el, EL_ADDFN, "irga5-complete", "Complete a file name", &complete_file_name);
     el_set(el, EL_BIND, "^I", "irga5-complete", static_cast<const char*>(nullptr));
-  } else {
-    el_set(el, EL_BIND, "^I", "ed-unassigned", static_cast<const char*>(nullptr));
   }
 
   int count = 0;
