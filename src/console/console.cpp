@@ -68,8 +68,9 @@ void Console::flush() {
 }
 
 Console::Answer Console::ask(std::string_view prompt_utf8, std::string& answer, Completion completion) {
-  if (output_err_ == 0 && at_terminal()) {
-    flush();  // what comes before the prompt, which the line editor shows
+  const bool edit = output_err_ == 0 && at_terminal();
+  if (edit) flush();  // what comes before the prompt, which the line editor shows
+  if (edit && output_err_ == 0) {
     scratch_.clear();
     codec_.encode(prompt_utf8, scratch_);
     Answer outcome = Answer::given;

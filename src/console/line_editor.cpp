@@ -79,10 +79,10 @@ class EditingLocale {
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::size_t kEnding = std::size(kEndingSignals);
 
-struct termios g_before;                    // the terminal's modes before the question
-struct sigaction g_previous[kEnding];       // what the ending signals did before
-bool g_installed[kEnding];                  // which of them have the handler below
-struct sigaction g_previous_stop;           // what SIGTSTP did before
+struct termios g_before;               // the terminal's modes before the question
+struct sigaction g_previous[kEnding];  // what the ending signals did before
+bool g_installed[kEnding];             // which of them have the handler below
+struct sigaction g_previous_stop;      // what SIGTSTP did before
 bool g_stop_installed = false;
 
 extern "C" void restore_and_end(int sig) {
@@ -147,14 +147,11 @@ class SignalGuard {
   SignalGuard& operator=(const SignalGuard&) = delete;
 };
 
-struct Session {
-  std::string prompt;
-};
-
+// The prompt, bytes in the locale's encoding, is the client data.
 char* show_prompt(EditLine* el) {
-  void* data = nullptr;
-  el_get(el, EL_CLIENTDATA, &data);
-  return static_cast<Session*>(data)->prompt.data();
+  void* prompt = nullptr;
+  el_get(el, EL_CLIENTDATA, &prompt);
+  return static_cast<std::string*>(prompt)->data();
 }
 
 // What follows a name completed to the end: "/" after a directory, so that
@@ -183,7 +180,7 @@ unsigned char complete_file_name(EditLine* el, int) {
 // own em-delete-or-list would write "^D"). On a line with text it deletes
 // the character under the cursor, and rings the bell at the line's end.
 unsigned char end_or_delete(EditLine* el, int) {
-  const LineInfo* li = el_line(el);
+  const LineInfoW* li = el_wline(el);
   if (li->buffer == li->lastchar) return CC_EOF;
   if (li->cursor == li->lastchar) return CC_ERROR;
   el_cursor(el, 1);
@@ -216,20 +213,20 @@ Edited edit_line(const text::Codec& codec, std::string_view prompt, Completion c
                  std::string& answer, int& err) {
   answer.clear();
   EditingLocale locale(codec);
-  Session session{std::string(prompt)};
+  std::string shown(prompt);
   Discard diagnostics;
   EditLine* el = el_init("irga5dis", stdin, stdout, diagnostics.file());
   if (el == nullptr) {
     err = errno != 0 ? errno : ENOMEM;
     return Edited::failed;
   }
-  el_set(el, EL_CLIENTDATA, &session);
+  el_set(el, EL_CLIENTDATA, &shown);
   el_set(el, EL_EDITOR, "emacs");
   el_set(el, EL_PROMPT, &show_prompt);
   el_set(el, EL_ADDFN, "irga5-end-or-delete", "End of input on an empty line, else delete", &end_or_delete);
   el_set(el, EL_BIND, "^D", "irga5-end-or-delete", static_cast<const char*>(nullptr));
-  // Elsewhere Tab stays as libedit's emacs keys have it: bound to nothing,
-  // it rings the bell.
+  // At the yes/no question Tab stays as libedit's emacs keys have it: bound
+  // to nothing, it rings the bell and leaves the line as it is.
   if (completion == Completion::file_names) {
     el_set(el, EL_ADDFN, "irga5-complete", "Complete a file name", &complete_file_name);
     el_set(el, EL_BIND, "^I", "irga5-complete", static_cast<const char*>(nullptr));
