@@ -223,12 +223,14 @@ Edited edit_line(const text::Codec& codec, std::string_view prompt, Completion c
   el_set(el, EL_CLIENTDATA, &shown);
   el_set(el, EL_EDITOR, "emacs");
   el_set(el, EL_PROMPT, &show_prompt);
-  el_set(el, EL_ADDFN, "irga5-end-or-delete", "End of input on an empty line, else delete", &end_or_delete);
+  // Functions are added with wide names: libedit keeps the names it is
+  // given, and would never free the wide copies it makes of narrow ones.
+  el_wset(el, EL_ADDFN, L"irga5-end-or-delete", L"End of input on an empty line, else delete", &end_or_delete);
   el_set(el, EL_BIND, "^D", "irga5-end-or-delete", static_cast<const char*>(nullptr));
   // At the yes/no question Tab stays as libedit's emacs keys have it: bound
   // to nothing, it rings the bell and leaves the line as it is.
   if (completion == Completion::file_names) {
-    el_set(el, EL_ADDFN, "irga5-complete", "Complete a file name", &complete_file_name);
+    el_wset(el, EL_ADDFN, L"irga5-complete", L"Complete a file name", &complete_file_name);
     el_set(el, EL_BIND, "^I", "irga5-complete", static_cast<const char*>(nullptr));
   }
 
