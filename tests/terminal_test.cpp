@@ -286,6 +286,24 @@ TEST(Terminal, CtrlDOnAnEmptyLineEndsTheInput) {
   }
 }
 
+// A terminal type the terminal database lacks: libedit edits as on a dumb
+// terminal, and its complaint stays off the screen, where only the
+// program's own messages go.
+TEST(Terminal, UnknownTerminalTypeStillEditsQuietly) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Scratch s;
+  s.put("prog.txt", kProg);
+  Tmux t(socket_name("term"));
+  ASSERT_TRUE(t.start(window_script(s, "export TERM=irga5-no-such-terminal\nirga5 C.UTF-8; echo \"exit=$?\"")));
+  ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+  t.press({"-l 'н'", "Enter"});
+  ASSERT_TRUE(t.wait_for(kFilePrompt)) << t.screen();
+  t.press({"-l pr", "Tab", "Enter"});
+  ASSERT_TRUE(t.wait_for("exit=0")) << t.screen();
+  EXPECT_TRUE(s.has("prog.diz"));
+  EXPECT_EQ(t.screen().find("irga5-no-such-terminal"), std::string::npos) << t.screen();
+}
+
 // The answer limit holds at the terminal too, where no line buffer of the
 // terminal's own stops a long line first.
 TEST(Terminal, AnswerLimitHoldsAtTheTerminal) {
