@@ -3,8 +3,9 @@
 # `make run` only what the program needs to build and run, `make test` the
 # rest of the tool chain of the tests.
 
-# To build and run the program. SoX (`play`) is optional: see README.md.
-RUN_PACKAGES  := g++ cmake make pkg-config libicu-dev
+# To build and run the program (libedit edits the answers typed at a
+# terminal). SoX (`play`) is optional: see README.md.
+RUN_PACKAGES  := g++ cmake make pkg-config libicu-dev libedit-dev
 # Tests, sanitizers, the install check and the package: GoogleTest, Google
 # Benchmark, the KOI8-R locale (locales), real `play` (sox), a real terminal
 # (tmux), man page checks (mandoc, man-db, groff-base), the .deb and its

@@ -82,10 +82,10 @@ find_program(IRGA5_FILE file)
 mark_as_advanced(IRGA5_DPKG_SHLIBDEPS IRGA5_FILE)
 if(IRGA5_DPKG_SHLIBDEPS AND IRGA5_FILE)
   # dpkg-shlibdeps names every shared library with its minimum version,
-  # ICU's runtime among them.
+  # ICU's runtime and libedit2 among them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, ${_irga5_icu_package}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, ${_irga5_icu_package}, libedit2")
 endif()
 
 set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/" "/fuzz/corpus-" "/bench/out/")

@@ -1,16 +1,20 @@
 // A real terminal: the program runs in tmux and is answered as a person
 // would answer it, keystroke by keystroke; the screen is then read back.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "run_harness.h"
+#include "text/codec.h"
 
 namespace irga5::testing {
 namespace {
@@ -43,6 +47,28 @@ class Tmux {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+  }
+  // Runs a shell script in the window "t".
+  bool start(const fs::path& script) const {
+    return tmux("new-session -d -s t -x 250 -y 80 \"sh '" + script.string() + "'\"") == 0;
+  }
+  // Presses keys: each element is the arguments of one send-keys, a key
+  // name ("Tab", "Left", "C-d") or -l and text typed as it is.
+  void press(const std::vector<std::string>& keys) const {
+    for (const std::string& k : keys) tmux("send-keys -t t " + k);
+  }
+  // Pastes bytes as they are, whatever the encoding: send-keys would turn
+  // every character above 0x7F into UTF-8.
+  void paste(const fs::path& scratch_file, const std::string& bytes) const {
+    write_file(scratch_file, bytes);
+    tmux("load-buffer -b p '" + scratch_file.string() + "'");
+    tmux("paste-buffer -d -b p -t t");
+  }
+  // The terminal device of the window.
+  std::string tty() const {
+    std::string out = shell_output("tmux -f /dev/null -L " + socket_ + " display-message -p -t t '#{pane_tty}'");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
   }
 
  private:
@@ -81,6 +107,352 @@ TEST(Terminal, DialogueInTmux) {
     EXPECT_NE(screen.find(expected), std::string::npos) << "missing «" << expected << "» on\n" << screen;
   }
   EXPECT_EQ(s.get("tmpfile"), "0600040005010512");
+}
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+const std::string kInstrPrompt = "Показать инструкции? Д/н, Y/n :";
+const std::string kFilePrompt = "Введите имя текстового файла для дизассемблирования: ";
+const std::string kInstructions = "Программа дизассемблирует коды программ Ирга-5";
+
+// A shell script for a tmux window, in the scratch directory: `lines` run
+// the program as `irga5 LOCALE`, with the stubs first on PATH and no home
+// to find configuration in; its process id goes to the file "pid" in the
+// scratch root. The window stays open to be read.
+fs::path window_script(const Scratch& s, const std::string& lines) {
+  const fs::path script = s.root() / "window.sh";
+  write_file(script, "cd '" + s.dir().string() + "' || exit 1\n" + "irga5() { sh -c 'echo $$ >\"$0\"; exec \"$@\"' '" +
+                         (s.root() / "pid").string() + "' env PATH='" + s.stubs().string() +
+                         ":/usr/bin:/bin' HOME=/nonexistent LC_ALL=\"$1\" '" + IRGA5_BINARY + "'; }\n" + lines +
+                         "\nsleep 600\n");
+  return script;
+}
+
+// The program at the file question, in `locale`, with the first question
+// answered «н».
+void to_file_question(const Tmux& t, const Scratch& s, const std::string& locale = "C.UTF-8") {
+  ASSERT_TRUE(t.start(window_script(s, "irga5 " + locale + "; echo \"exit=$?\""))) << "tmux did not start";
+  ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+  t.press({"-l 'н'", "Enter"});
+  ASSERT_TRUE(t.wait_for(kFilePrompt)) << t.screen();
+}
+
+// A tmux server of its own for each window: one that is still going away
+// would refuse the next window under the same name.
+std::string socket_name(const char* what) {
+  static int count = 0;
+  return "irga5dis-" + std::to_string(getpid()) + "-" + what + "-" + std::to_string(++count);
+}
+
+// Tab at the file question completes the one name that fits, as it is:
+// spaces without backslashes, no space after it; a directory gets its "/"
+// and the next Tab goes on inside it.
+TEST(Terminal, TabCompletesTheOneNameThatFits) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> keys;
+    std::string answer;
+    std::string listing;
+  };
+  const Case cases[] = {
+      {{"prog.txt", "other.txt"}, {"-l pr", "Tab"}, "prog.txt", "prog.diz"},
+      {{"my prog.txt", "other.txt"}, {"-l 'my p'", "Tab"}, "my prog.txt", "my prog.diz"},
+      {{"пример.txt", "другой.txt"}, {"-l 'пр'", "Tab"}, "пример.txt", "пример.diz"},
+      {{"sub/inner.txt", "other.txt"}, {"-l s", "Tab", "Tab"}, "sub/inner.txt", "sub/inner.diz"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    for (const std::string& f : c.files) {
+      fs::create_directories(s.path(f).parent_path());
+      s.put(f, kProg);
+    }
+    Tmux t(socket_name("complete"));
+    ASSERT_NO_FATAL_FAILURE(to_file_question(t, s));
+    t.press(c.keys);
+    t.press({"Enter"});
+    ASSERT_TRUE(t.wait_for("exit=")) << t.screen();
+    const std::string screen = t.screen();
+    EXPECT_NE(screen.find(kFilePrompt + c.answer + "\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+    EXPECT_TRUE(s.has(c.listing)) << c.answer << "\n" << screen;
+  }
+}
+
+// Where several names fit, Tab completes what they have in common and a
+// second Tab lists them under the prompt.
+TEST(Terminal, SecondTabListsTheNamesThatFit) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Scratch s;
+  s.put("prog1.txt", kProg);
+  s.put("prog2.txt", kProg);
+  s.put("other.txt", kProg);
+  Tmux t(socket_name("list"));
+  ASSERT_NO_FATAL_FAILURE(to_file_question(t, s));
+  t.press({"-l pr", "Tab"});
+  ASSERT_TRUE(t.wait_for(kFilePrompt + "prog")) << t.screen();
+  t.press({"Tab"});
+  // The directory line above the prompt has the names too; the list is
+  // what follows the prompt.
+  ASSERT_TRUE(t.wait_for(kFilePrompt + "prog\nprog1.txt")) << t.screen();
+  const std::string screen = t.screen();
+  const std::string below = screen.substr(screen.find(kFilePrompt));
+  EXPECT_NE(below.find("prog2.txt"), std::string::npos) << screen;
+  EXPECT_EQ(below.find("other.txt"), std::string::npos) << screen;
+  t.press({"-l 2.txt", "Enter"});
+  ASSERT_TRUE(t.wait_for("exit=0")) << t.screen();
+  EXPECT_TRUE(s.has("prog2.diz"));
+}
+
+// The yes/no answer is no file name: Tab there leaves the line as it is.
+TEST(Terminal, TabCompletesNothingAtTheYesNoQuestion) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Scratch s;
+  s.put("prog.txt", kProg);
+  Tmux t(socket_name("yesno"));
+  ASSERT_TRUE(t.start(window_script(s, "irga5 C.UTF-8; echo \"exit=$?\"")));
+  ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+  t.press({"Tab", "-l 'Д'", "Enter"});
+  ASSERT_TRUE(t.wait_for(kFilePrompt)) << t.screen();
+  EXPECT_NE(t.screen().find(kInstructions), std::string::npos) << t.screen();
+  t.press({"C-d"});
+  ASSERT_TRUE(t.wait_for("exit=")) << t.screen();
+}
+
+// The arrow keys, Home, End, Backspace and Ctrl-D edit the answer a
+// character at a time, Cyrillic ones too: in a UTF-8 locale, and in the C
+// locale, where the console writes UTF-8 as well.
+TEST(Terminal, EditingKeysChangeTheAnswer) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* locale;
+    std::vector<std::string> keys;
+    std::string answer;
+  };
+  const std::vector<std::string> left_backspace = {"-l 'примех.txt'", "Left", "Left", "Left", "Left", "BSpace",
+                                                   "-l 'р'"};
+  const Case cases[] = {
+      {"C.UTF-8", left_backspace, "пример.txt"},
+      {"C", left_backspace, "пример.txt"},
+      {"C.UTF-8", {"-l 'ример.tx'", "Home", "-l 'п'", "End", "-l t"}, "пример.txt"},
+      {"C.UTF-8", {"-l 'приммер.txt'", "Home", "Right", "Right", "Right", "C-d"}, "пример.txt"},
+      {"C.UTF-8", {"-l prog.txt", "C-d"}, "prog.txt"},  // at the end of the line: nothing to delete
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    s.put("пример.txt", kProg);
+    s.put("prog.txt", kProg);
+    Tmux t(socket_name("edit"));
+    ASSERT_NO_FATAL_FAILURE(to_file_question(t, s, c.locale));
+    t.press(c.keys);
+    t.press({"Enter"});
+    ASSERT_TRUE(t.wait_for("exit=")) << t.screen();
+    const std::string screen = t.screen();
+    EXPECT_NE(screen.find("Дизассемблируем файл  " + c.answer + "   Размер"), std::string::npos)
+        << c.locale << "\n" << screen;
+    EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+  }
+}
+
+// Ctrl-D on an empty line ends the input, at either question, as it does
+// when the terminal collects the line itself: nothing shows after the
+// prompt, and the run ends as at the end of piped input.
+TEST(Terminal, CtrlDOnAnEmptyLineEndsTheInput) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const bool at_file_question : {false, true}) {
+    Scratch s;
+    s.put("prog.txt", kProg);
+    Tmux t(socket_name("eof"));
+    std::string prompt = kInstrPrompt;
+    if (at_file_question) {
+      ASSERT_NO_FATAL_FAILURE(to_file_question(t, s));
+      prompt = kFilePrompt;
+    } else {
+      ASSERT_TRUE(t.start(window_script(s, "irga5 C.UTF-8; echo \"exit=$?\"")));
+      ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+    }
+    t.press({"C-d"});
+    ASSERT_TRUE(t.wait_for("exit=")) << t.screen();
+    const std::string screen = t.screen();
+    EXPECT_NE(screen.find(prompt + "\nirga5dis: ввод закончился раньше ответа\nexit=1\n"), std::string::npos)
+        << screen;
+    EXPECT_EQ(s.names(), std::vector<std::string>{"prog.txt"});
+  }
+}
+
+// A terminal type the terminal database lacks: libedit edits as on a dumb
+// terminal, and its complaint stays off the screen, where only the
+// program's own messages go.
+TEST(Terminal, UnknownTerminalTypeStillEditsQuietly) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Scratch s;
+  s.put("prog.txt", kProg);
+  Tmux t(socket_name("term"));
+  ASSERT_TRUE(t.start(window_script(s, "export TERM=irga5-no-such-terminal\nirga5 C.UTF-8; echo \"exit=$?\"")));
+  ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+  t.press({"-l 'н'", "Enter"});
+  ASSERT_TRUE(t.wait_for(kFilePrompt)) << t.screen();
+  t.press({"-l pr", "Tab", "Enter"});
+  ASSERT_TRUE(t.wait_for("exit=0")) << t.screen();
+  EXPECT_TRUE(s.has("prog.diz"));
+  EXPECT_EQ(t.screen().find("irga5-no-such-terminal"), std::string::npos) << t.screen();
+}
+
+// The answer limit holds at the terminal too, where no line buffer of the
+// terminal's own stops a long line first.
+TEST(Terminal, AnswerLimitHoldsAtTheTerminal) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    std::size_t length;
+    const char* outcome;
+    const char* status;
+  };
+  const Case cases[] = {
+      {65536, "Файл с таким именем в текущем каталоге не найден.", "exit=0"},
+      {65537, "irga5dis: ответ длиннее 65536 байт\nexit=1", "exit=1"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    Tmux t(socket_name("long"));
+    ASSERT_NO_FATAL_FAILURE(to_file_question(t, s));
+    t.paste(s.root() / "paste", std::string(c.length, 'a'));
+    t.press({"Enter"});
+    ASSERT_TRUE(t.wait_for(c.status)) << c.length;
+    const std::string screen = t.screen();
+    // The line of the answer is ended once: the outcome follows it.
+    EXPECT_NE(screen.find(std::string(30, 'a') + "\n" + c.outcome), std::string::npos) << c.length;
+  }
+}
+
+// In a KOI8-R locale the prompts go out in KOI8-R, and what is typed in
+// KOI8-R is edited a character at a time and comes back in KOI8-R. The
+// window's screen shows UTF-8 only, so the bytes written to the terminal
+// are read instead.
+TEST(Terminal, Koi8rLocaleEditsInKoi8r) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  if (!have_koi8r_locale()) GTEST_SKIP() << "the ru_RU.KOI8-R locale cannot be made on this machine";
+  std::string error;
+  const std::unique_ptr<text::Codec> koi8r = text::Codec::open("KOI8-R", &error);
+  ASSERT_TRUE(koi8r) << error;
+
+  Scratch s;
+  s.put(koi8r->encode("пример.txt"), kProg);
+  const fs::path go = s.root() / "go";
+  const fs::path raw = s.root() / "terminal.out";
+  Tmux t(socket_name("koi8r"));
+  // The program waits until the bytes it writes are caught.
+  ASSERT_TRUE(t.start(window_script(
+      s, "until [ -e '" + go.string() + "' ]; do sleep 0.1; done\nirga5 ru_RU.KOI8-R; echo \"exit=$?\"")));
+  ASSERT_EQ(t.tmux("pipe-pane -t t -o 'cat >>" + raw.string() + "'"), 0);
+  write_file(go, "");
+
+  const auto wait_for_bytes = [&](const std::string& bytes) {
+    for (int i = 0; i < 300; ++i) {
+      if (read_file(raw).find(bytes) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  ASSERT_TRUE(wait_for_bytes(koi8r->encode(kInstrPrompt))) << read_file(raw);
+  t.paste(s.root() / "paste", koi8r->encode("д"));
+  t.press({"Enter"});
+  ASSERT_TRUE(wait_for_bytes(koi8r->encode(kFilePrompt))) << read_file(raw);
+  t.paste(s.root() / "paste", koi8r->encode("примех.txt"));
+  t.press({"Left", "Left", "Left", "Left", "BSpace"});
+  t.paste(s.root() / "paste", koi8r->encode("р"));
+  t.press({"Enter"});
+  ASSERT_TRUE(wait_for_bytes("exit=")) << read_file(raw);
+
+  const std::string out = read_file(raw);
+  EXPECT_NE(out.find(koi8r->encode(kInstructions)), std::string::npos) << "«д» in KOI8-R not taken for yes";
+  EXPECT_NE(out.find(koi8r->encode("Дизассемблируем файл  пример.txt")), std::string::npos);
+  EXPECT_NE(out.find("exit=0"), std::string::npos);
+  EXPECT_TRUE(s.has(koi8r->encode("пример.diz")));
+}
+
+// A signal that ends the program at a question leaves the terminal in the
+// modes it had: the shell after it echoes and collects lines again. A
+// signal ignored by whoever started the program stays ignored: editing
+// goes on.
+TEST(Terminal, EndingSignalLeavesTheTerminalAsItWas) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  enum class How { ctrl_c, sigterm, ctrl_c_ignored };
+  struct Case {
+    How how;
+    const char* trap;  // the shell outlives Ctrl-C, which the terminal sends it too
+    const char* status;
+  };
+  const Case cases[] = {
+      {How::ctrl_c, "trap 'echo interrupted' INT", "exit=130"},
+      {How::sigterm, "", "exit=143"},
+      {How::ctrl_c_ignored, "trap '' INT", "exit=1"},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    Tmux t(socket_name("signal"));
+    ASSERT_TRUE(t.start(window_script(s, std::string(c.trap) +
+                                             "\nbefore=$(stty -g)\n"
+                                             "irga5 C.UTF-8; echo \"exit=$?\"\n"
+                                             "[ \"$(stty -g)\" = \"$before\" ] && echo modes-kept || echo modes-changed")));
+    ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+    t.press({"-l abc"});
+    switch (c.how) {
+      case How::ctrl_c:
+        t.press({"C-c"});
+        break;
+      case How::sigterm: {
+        const std::string pid = read_file(s.root() / "pid");
+        ASSERT_FALSE(pid.empty());
+        kill(std::stoi(pid), SIGTERM);
+        break;
+      }
+      case How::ctrl_c_ignored: {
+        t.press({"C-c", "-l d"});
+        ASSERT_TRUE(t.wait_for(kInstrPrompt + "abcd")) << t.screen();
+        const std::string modes = shell_output("stty -F '" + t.tty() + "' -a");
+        EXPECT_NE(modes.find("-icanon"), std::string::npos) << "no longer editing:\n" << modes;
+        t.press({"C-a", "C-k", "C-d"});  // the line emptied, then the end of input
+        break;
+      }
+    }
+    ASSERT_TRUE(t.wait_for("modes-")) << t.screen();
+    const std::string screen = t.screen();
+    EXPECT_NE(screen.find(c.status), std::string::npos) << screen;
+    EXPECT_NE(screen.find("modes-kept"), std::string::npos) << screen;
+  }
+}
+
+// Ctrl-Z at a question gives the shell back a terminal that echoes and
+// collects lines; fg takes editing up again where it was.
+TEST(Terminal, StopAndContinueAtAQuestion) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Scratch s;
+  s.put("prog.txt", kProg);
+  const fs::path stopped = s.root() / "stopped";
+  Tmux t(socket_name("stop"));
+  // Job control in a script: the program stops alone, and the script goes
+  // on to read the modes and to take it up again.
+  ASSERT_TRUE(t.start(window_script(s, "set -m\nirga5 C.UTF-8\nstty -a >'" + stopped.string() +
+                                           "'\necho modes-read\nfg >/dev/null\necho \"exit=$?\"")));
+  ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+  t.press({"-l 'н'", "C-z"});
+  ASSERT_TRUE(t.wait_for("modes-read")) << t.screen();
+  const std::string modes = read_file(stopped);
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  // Continued: the program edits again, with the «н» typed before.
+  std::string edited;
+  for (int i = 0; i < 50 && edited.find("-icanon") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    edited = shell_output("stty -F '" + t.tty() + "' -a");
+  }
+  EXPECT_NE(edited.find("-icanon"), std::string::npos) << edited;
+  t.press({"Enter"});
+  ASSERT_TRUE(t.wait_for(kFilePrompt)) << t.screen();
+  EXPECT_EQ(t.screen().find(kInstructions), std::string::npos) << t.screen();
+  t.press({"-l prog.txt", "Enter"});
+  ASSERT_TRUE(t.wait_for("exit=0")) << t.screen();
+  EXPECT_TRUE(s.has("prog.diz"));
 }
 
 }  // namespace

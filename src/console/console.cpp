@@ -67,7 +67,23 @@ void Console::flush() {
   out_.clear();
 }
 
-Console::Answer Console::ask(std::string_view prompt_utf8, std::string& answer) {
+Console::Answer Console::ask(std::string_view prompt_utf8, std::string& answer, Completion completion) {
+  const bool edit = output_err_ == 0 && at_terminal();
+  if (edit) flush();  // what comes before the prompt, which the line editor shows
+  if (edit && output_err_ == 0) {
+    scratch_.clear();
+    codec_.encode(prompt_utf8, scratch_);
+    Answer outcome = Answer::given;
+    switch (edit_line(codec_, scratch_, completion, kAnswerLimit, answer, input_err_)) {
+      case Edited::given: return Answer::given;
+      case Edited::too_long: return Answer::too_long;  // Enter has ended the line
+      case Edited::ended: outcome = Answer::ended; break;
+      case Edited::failed: outcome = Answer::failed; break;
+    }
+    raw("\n");
+    flush();
+    return outcome;
+  }
   text(prompt_utf8);
   flush();
   answer.clear();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/line_editor.h"
 #include "io/failure.h"
 #include "text/codec.h"
 
@@ -49,8 +50,10 @@ class Console {
   };
   // Writes a prompt and reads the answer: the next input line without its
   // line end ("\n", or "\r\n"); a last line without a line end counts. On
-  // any outcome but `given` the prompt's line is ended.
-  Answer ask(std::string_view prompt_utf8, std::string& answer);
+  // any outcome but `given` the prompt's line is ended. At a terminal the
+  // line is edited (line_editor.h), with Tab completing as `completion`
+  // says.
+  Answer ask(std::string_view prompt_utf8, std::string& answer, Completion completion = Completion::none);
   int input_error() const { return input_err_; }
 
   // The first failure to write standard output, or 0.

@@ -48,8 +48,8 @@ bool wants_instructions(const Console& con, const std::string& instr) {
 
 // Asks a question. Returns false, with the reason on standard error, when
 // no answer came.
-bool ask(Console& con, std::string_view prompt, std::string& answer) {
-  switch (con.ask(prompt, answer)) {
+bool ask(Console& con, std::string_view prompt, std::string& answer, Completion completion = Completion::none) {
+  switch (con.ask(prompt, answer, completion)) {
     case Console::Answer::given:
       return true;
     case Console::Answer::ended:
@@ -104,7 +104,8 @@ bool ask_for_source(Console& con, bool sound, std::string& inputfile, struct sta
   if (!ask(con, "Показать инструкции? Д/н, Y/n :", instr)) return false;
   if (wants_instructions(con, instr)) instructions(con);
   if (!show_directory(con)) return false;
-  if (!ask(con, "Введите имя текстового файла для дизассемблирования: ", inputfile)) return false;
+  if (!ask(con, "Введите имя текстового файла для дизассемблирования: ", inputfile, Completion::file_names))
+    return false;
   if (inputfile.empty() || inputfile.find('\0') != std::string::npos || stat(inputfile.c_str(), &src) != 0) {
     refuse(con, "Файл с таким именем в текущем каталоге не найден. Начните с начала.", sound);
     status = 0;  // the user starts again
