@@ -23,15 +23,18 @@ MAKEFLAGS += --no-print-directory
 
 all: build
 
-# Installs the Debian packages given as arguments that are not installed yet.
+# Installs the Debian packages given as arguments that are not installed yet,
+# non-interactively but with apt's own progress shown: what it fetches,
+# unpacks and sets up. Only the update of the package lists is quiet.
 define install_missing
 	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
-	  echo "Installing:" $$missing; \
+	  echo "Installing the missing Debian packages:" $$missing; \
+	  echo "Updating the package lists (apt-get update)..."; \
 	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing >/dev/null; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
 	fi
 endef
 
@@ -44,15 +47,20 @@ deps: deps-run
 # The program alone, in the debug build dir with the tests switched off, so
 # that neither GoogleTest nor the test units stand between a fresh clone and
 # the first question. `make test` later switches them on in the same dir and
-# reuses what is built.
+# reuses what is built. One line while it builds; the compiler's output only
+# when the build fails.
+BUILD_LOG := build/debug/build-program.log
 build-program: deps-run
+	@echo "Building irga5dis in build/debug..."
 	@cmake --preset debug -DIRGA5_TESTS=OFF >/dev/null
-	@cmake --build --preset debug -j $(JOBS) --target irga5dis
+	@cmake --build --preset debug -j $(JOBS) --target irga5dis >$(BUILD_LOG) 2>&1 || \
+	  { cat $(BUILD_LOG) >&2; echo "The build failed; its output is above and in $(BUILD_LOG)." >&2; exit 1; }
 
 # Started among the sample programs, so the directory line shows them:
 # answer «н», then «prog.txt» or «demo.txt»; the listing and tmpfile are
-# written there too.
+# written there too. The hint line is ASCII, readable in any locale.
 run: build-program
+	@echo "Starting irga5dis in examples/: answer n (no instructions), then type prog.txt or demo.txt."
 	@cd examples && exec ../build/debug/irga5dis
 
 build: deps
