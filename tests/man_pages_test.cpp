@@ -176,6 +176,8 @@ TEST(ManPages, SameSectionsInTheSameOrder) {
       {"SH НАЗВАНИЕ", "SH NAME"},
       {"SH СИНТАКСИС", "SH SYNOPSIS"},
       {"SH ОПИСАНИЕ", "SH DESCRIPTION"},
+      {"SS Командная строка", "SS Command line"},
+      {"SS Редактирование строки", "SS Line editing"},
       {"SS Исходный файл", "SS Source file"},
       {"SS Листинг", "SS Listing"},
       {"SS Звук", "SS Sound"},
