@@ -147,6 +147,9 @@ void Normaliser::judge_held(bool last, std::string& staged) {
   // the line goes through one, which completes a character cut between two
   // pieces.
   if (!decoding_ && codec_.ascii_compatible() && is_ascii(pending_)) {
+    // A character has come: a mark after it, even after white space, is
+    // not at the very start of the source.
+    if (!pending_.empty()) long_first_ = false;
     const auto& space = ascii_space();
     for (char ch : pending_) {
       const auto b = static_cast<unsigned char>(ch);
