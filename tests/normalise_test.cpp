@@ -38,8 +38,10 @@ void run_cases(const std::vector<Case>& cases, const text::Codec& codec) {
 
     // Lines longer than the hold limit are judged piece by piece; tiny
     // limits put every case through that path, with the same result.
+    // Pieces of four and five bytes end a piece right after a code group
+    // and right after its line end.
     for (std::size_t limit = 0; limit <= 6; ++limit) {
-      for (std::size_t step : {1u, 2u, 3u, 7u}) {
+      for (std::size_t step : {1u, 2u, 3u, 4u, 5u, 7u}) {
         Normaliser piecewise(codec, limit);
         std::string got;
         for (std::size_t i = 0; i < c.source.size(); i += step) {
