@@ -23,7 +23,8 @@ struct Case {
 
 // Every case is run on the whole source in one push() and again with one
 // byte per push(), so that a line end, a multi-byte character or the
-// byte-order mark split between two chunks is covered too.
+// byte-order mark split between two chunks is covered too; the pieces past
+// the hold limit come each after an empty one.
 void run_cases(const std::vector<Case>& cases, const text::Codec& codec) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -37,11 +38,14 @@ void run_cases(const std::vector<Case>& cases, const text::Codec& codec) {
 
     // Lines longer than the hold limit are judged piece by piece; tiny
     // limits put every case through that path, with the same result.
+    // Pieces of four and five bytes end a piece right after a code group
+    // and right after its line end.
     for (std::size_t limit = 0; limit <= 6; ++limit) {
-      for (std::size_t step : {1u, 2u, 3u, 7u}) {
+      for (std::size_t step : {1u, 2u, 3u, 4u, 5u, 7u}) {
         Normaliser piecewise(codec, limit);
         std::string got;
         for (std::size_t i = 0; i < c.source.size(); i += step) {
+          piecewise.push({}, got);
           piecewise.push(std::string_view(c.source).substr(i, step), got);
           EXPECT_LE(piecewise.held(), limit) << "bytes held past the hold limit";
         }
@@ -143,6 +147,13 @@ TEST(NormaliseTest, ByteOrderMark) {
                 {"in the middle", "0005\n" + bom + "0512\n", "0005"},
                 {"after an empty first line", "\n" + bom + "0512\n", ""},
                 {"at the end of a line", "0005" + bom + "\n", ""},
+                // Only the very first bytes of the source: after white space
+                // on the first line the mark is an ordinary character.
+                {"after a form feed, no line end", "\f" + bom + "0", ""},
+                {"after a space", " " + bom + "5\n12\n", "0012"},
+                {"after a blank first line ended by CR", "\t\r" + bom + "5\n", ""},
+                {"after a no-break space", "\u00A0" + bom + "5\n", ""},
+                {"twice at the start", bom + bom + "5\n", ""},
             },
             utf8_codec());
 }

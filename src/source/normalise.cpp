@@ -2,7 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "text/unicode.h"
@@ -10,255 +12,246 @@
 namespace irga5::source {
 namespace {
 
-constexpr std::size_t kGroupWidth = 4;  // digits of one code group
 constexpr char32_t kByteOrderMark = 0xFEFF;
 
-// The white space among the ASCII characters, taken from the same Unicode
-// property as text::is_space, so that an ASCII line needs no ICU call.
-const std::array<bool, 128>& ascii_space() {
-  static const std::array<bool, 128> table = [] {
-    std::array<bool, 128> t{};
-    for (int c = 0; c < 128; ++c) t[c] = u_isspace(c) != 0;
+// What an ASCII character is to the code-line rule: its digit value, or
+// one of these. White space comes from the same Unicode property as
+// text::is_space, so that an ASCII line needs no ICU call.
+constexpr signed char kSpace = -1;
+constexpr signed char kOther = -2;
+
+const std::array<signed char, 128>& ascii_kind() {
+  static const std::array<signed char, 128> table = [] {
+    std::array<signed char, 128> t{};
+    for (int c = 0; c < 128; ++c)
+      t[c] = c >= '0' && c <= '9' ? static_cast<signed char>(c - '0') : u_isspace(c) != 0 ? kSpace : kOther;
     return t;
   }();
   return table;
 }
 
-// What push() needs to know of a byte: whether it ends a line, and whether
-// it is anything but an ASCII digit.
-constexpr unsigned kLineEnd = 1;
-constexpr unsigned kNotDigit = 2;
+// Four bytes at once, each a lane of a 32-bit word.
+constexpr std::uint32_t kLanes = 0x01010101u;
+constexpr std::uint32_t kLaneHigh = 0x80808080u;
 
-constexpr std::array<unsigned char, 256> kByteClass = [] {
-  std::array<unsigned char, 256> t{};
-  for (int b = 0; b < 256; ++b) {
-    if (b < '0' || b > '9') t[b] |= kNotDigit;
-    if (b == '\n' || b == '\r') t[b] |= kLineEnd;
-  }
-  return t;
-}();
-
-// Four ASCII digits followed by "\n".
-// Performance-critical: tried on every line of the source.
-inline bool is_digit(char ch) { return static_cast<unsigned char>(ch - '0') <= 9; }
-inline bool is_bare_group(const char* p) {
-  return p[4] == '\n' && is_digit(p[0]) && is_digit(p[1]) && is_digit(p[2]) && is_digit(p[3]);
+inline std::uint32_t load4(const char* p) {
+  std::uint32_t x;
+  std::memcpy(&x, p, 4);
+  return x;
 }
 
-bool is_ascii(std::string_view bytes) {
-  for (char ch : bytes)
-    if (static_cast<unsigned char>(ch) >= 0x80) return false;
-  return true;
+// Whether all four bytes are ASCII digits: a byte below "0" borrows into
+// its high bit, one above "9" carries into it (or, from 0xBA on, was
+// already past 0x80 below "0"); the lowest byte that is no digit is always
+// marked.
+inline bool four_digits(const char* p) {
+  const std::uint32_t x = load4(p);
+  return (((x - kLanes * '0') | (x + kLanes * (0x80 - '9' - 1))) & kLaneHigh) == 0;
+}
+
+// How many bytes come before the first "\n" or "\r": all of them when
+// there is none.
+std::size_t line_length(std::string_view bytes) {
+  std::size_t n = 0;
+  while (n < bytes.size() && bytes[n] != '\n' && bytes[n] != '\r') ++n;
+  return n;
 }
 
 }  // namespace
 
-void Normaliser::push(std::string_view bytes, DigitSink& digits) {
+// Digits on their way to the sink: staged in the Normaliser's buffer and
+// handed on in one call when it is full and when the push() or finish()
+// ends, so that a run of short lines costs one call. It lives on the stack
+// of that call, its cursor in a register.
+class Normaliser::Out {
+ public:
+  Out(char* stage, DigitSink& sink) : begin_(stage), at_(stage), sink_(sink) {}
+
+  // A few digits at a time: never more than a group.
+  void put(std::string_view digits) {
+    if (digits.size() > static_cast<std::size_t>(begin_ + kStageSize - at_)) [[unlikely]] flush();
+    std::memcpy(at_, digits.data(), digits.size());
+    at_ += digits.size();
+  }
+  // Takes back the last `count` digits put, staged or handed on.
+  void take_back(std::uint64_t count) {
+    const auto staged = std::min(count, static_cast<std::uint64_t>(at_ - begin_));
+    at_ -= staged;
+    if (count > staged) sink_.retract(count - staged);
+  }
+  void flush() {
+    if (at_ == begin_) return;
+    sink_.append(std::string_view(begin_, static_cast<std::size_t>(at_ - begin_)));
+    at_ = begin_;
+  }
+
+ private:
+  char* const begin_;
+  char* at_;
+  DigitSink& sink_;
+};
+
+void Normaliser::push(std::string_view bytes, DigitSink& sink) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   if (p == end) return;
   if (after_cr_ && *p == '\n') ++p;  // the second half of a "\r\n"
   after_cr_ = false;
 
-  while (p < end) {
-    // Most lines of a source are a bare code group: four ASCII digits and
-    // "\n". Runs of them are copied through a small staging buffer.
-    if (pending_.empty() && long_ == Long::none && codec_.ascii_compatible() && end - p >= 5 &&
-        is_bare_group(p)) {
-      first_line_ = false;
-      char staged[4096];
-      std::size_t n = 0;
-      do {
-        std::memcpy(staged + n, p, 4);
-        n += 4;
-        p += 5;
-        if (n == sizeof staged) {
-          digits.append(std::string_view(staged, n));
-          n = 0;
-        }
-      } while (end - p >= 5 && is_bare_group(p));
-      digits.append(std::string_view(staged, n));
-      continue;
-    }
-    // Find the line end, noting on the way whether anything but an ASCII
-    // digit occurs.
-    const char* eol = p;
-    unsigned seen = 0;
-    for (; eol < end; ++eol) {
-      const unsigned k = kByteClass[static_cast<unsigned char>(*eol)];
-      if (k & kLineEnd) break;
-      seen |= k;
-    }
-    if (eol == end) {
-      hold(std::string_view(p, static_cast<std::size_t>(end - p)), digits);  // the line goes on
-      return;
-    }
-    if (!pending_.empty() || long_ != Long::none) {
-      end_line(std::string_view(p, static_cast<std::size_t>(eol - p)), digits);
-    } else if (seen == 0 && eol != p && codec_.ascii_compatible()) {
-      first_line_ = false;
-      const auto width = static_cast<std::size_t>(eol - p);
-      if (width < kGroupWidth) digits.append(std::string_view("000", kGroupWidth - width));
-      digits.append(std::string_view(p, width));
-    } else {
-      line(std::string_view(p, static_cast<std::size_t>(eol - p)), digits);
-    }
+  // Past the line end at eol. A "\r" that ends the piece may have its
+  // "\n" in the next one.
+  const auto next_line = [&](const char* eol) {
     p = eol + 1;
     if (*eol == '\r') {
-      if (p == end) {
+      if (p == end)
         after_cr_ = true;
-        return;
-      }
-      if (*p == '\n') ++p;
+      else if (*p == '\n')
+        ++p;
     }
+  };
+
+  if (!pending_.empty() || long_line_) {
+    // The line begun in an earlier piece: it ends at the first line end.
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    const std::size_t n = line_length(rest);
+    if (n == rest.size()) {
+      hold(rest, sink);
+      return;
+    }
+    if (shape_ != Shape::bad) pending_.append(rest.substr(0, n));
+    take_held(Part::rest, sink);
+    next_line(p + n);
   }
+  Out out(stage_, sink);
+  while (p < end) {
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    const std::size_t n = take(rest, Part::head, out);
+    if (n == rest.size()) [[unlikely]] {
+      out.flush();
+      hold(rest, sink);  // the line goes on in the next piece
+      return;
+    }
+    next_line(p + n);
+  }
+  out.flush();
 }
 
-void Normaliser::finish(DigitSink& digits) {
-  if (!pending_.empty() || long_ != Long::none) end_line({}, digits);
-  pending_.clear();
+void Normaliser::finish(DigitSink& sink) {
+  if (!pending_.empty() || long_line_) take_held(Part::rest, sink);
   after_cr_ = false;
-  first_line_ = true;
+  at_start_ = true;
 }
 
-void Normaliser::hold(std::string_view bytes, DigitSink& out) {
-  if (long_ == Long::bad) return;  // the rest of a line that is no code line: skipped unseen
+void Normaliser::hold(std::string_view bytes, DigitSink& sink) {
+  if (shape_ == Shape::bad) return;  // the rest of a line that is no code line: skipped unseen
   pending_.append(bytes);
   if (pending_.size() <= hold_limit_) return;
   // Too long to hold: judged a piece at a time from here on.
-  if (long_ == Long::none) {
-    long_ = Long::lead;
-    long_first_ = first_line_;
-    first_line_ = false;
-  }
-  std::string staged;
-  judge_held(false, staged);
-  if (long_ == Long::bad) {
-    out.retract(handed_on_);
-    handed_on_ = 0;
-    return;
-  }
-  out.append(staged);
-  handed_on_ += staged.size();
+  long_line_ = true;
+  take_held(Part::more, sink);
 }
 
-void Normaliser::judge_held(bool last, std::string& staged) {
-  // Plain ASCII needs no decoder; once anything else has come, the rest of
-  // the line goes through one, which completes a character cut between two
-  // pieces.
-  if (!decoding_ && codec_.ascii_compatible() && is_ascii(pending_)) {
-    const auto& space = ascii_space();
-    for (char ch : pending_) {
-      const auto b = static_cast<unsigned char>(ch);
-      step(space[b], b >= '0' && b <= '9' ? b - '0' : -1, staged);
-      if (long_ == Long::bad) break;
+void Normaliser::take_held(Part part, DigitSink& sink) {
+  Out out(stage_, sink);
+  take(pending_, part, out);
+  out.flush();
+  pending_.clear();  // keeps its capacity for the next line
+}
+
+[[gnu::always_inline]] inline std::size_t Normaliser::take(std::string_view bytes, Part part, Out& out) {
+  if (part == Part::head) {
+    // Most lines of a source are a bare code group, four ASCII digits and
+    // the line end: they go on as they are.
+    if (bytes.size() > kGroupWidth && (bytes[kGroupWidth] == '\n' || bytes[kGroupWidth] == '\r') && ascii_ &&
+        four_digits(bytes.data())) [[likely]] {
+      out.put(bytes.substr(0, kGroupWidth));
+      at_start_ = false;
+      return kGroupWidth;
     }
-  } else {
-    decoding_ = true;
-    if (!decoder_.decode(pending_, last, scratch_)) {
-      long_ = Long::bad;  // not valid in the encoding: not a code line
-    } else {
-      for (char32_t c : scratch_) {
-        if (long_first_ && long_ == Long::lead && c == kByteOrderMark) {
-          long_first_ = false;  // the mark at the very start of the source
-          continue;
+    const std::size_t n = line_length(bytes);
+    if (n == bytes.size()) return n;  // not ended: held, judged later
+    bytes = bytes.substr(0, n);
+  }
+  const bool last = part != Part::more;
+
+  if (shape_ != Shape::bad) {
+    // Plain ASCII needs no decoder. From the first byte beyond it on, the
+    // rest of the line goes through one, which completes a character cut
+    // between two pieces.
+    std::size_t i = 0;
+    if (!decoding_ && ascii_) {
+      const auto& kind = ascii_kind();
+      for (; i < bytes.size() && shape_ != Shape::bad; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x80) {
+          decoding_ = true;
+          break;
         }
-        long_first_ = false;
-        step(text::is_space(c), text::digit_value(c), staged);
-        if (long_ == Long::bad) break;
+        step(kind[b] == kSpace, kind[b], out);
+      }
+      if (i > 0) at_start_ = false;
+    } else {
+      decoding_ = true;
+    }
+    if (decoding_ && shape_ != Shape::bad) {
+      if (!decoder_.decode(bytes.substr(i), last, scratch_)) {
+        shape_ = Shape::bad;  // not valid in the encoding: not a code line
+      } else {
+        for (char32_t c : scratch_) {
+          if (at_start_) {
+            at_start_ = false;
+            // A byte-order mark is skipped at the very start of the source
+            // only; anywhere else it is an ordinary character.
+            if (c == kByteOrderMark) continue;
+          }
+          step(text::is_space(c), text::digit_value(c), out);
+          if (shape_ == Shape::bad) break;
+        }
       }
     }
+    // The digits already handed on are taken back.
+    if (shape_ == Shape::bad && digits_seen_ >= kGroupWidth) out.take_back(digits_seen_);
   }
-  pending_.clear();  // keeps its capacity for the next piece
+  if (last) end_line(out);
+  return bytes.size();
 }
 
-void Normaliser::step(bool space, int digit, std::string& staged) {
-  if (long_ == Long::bad) return;
+inline void Normaliser::step(bool space, int digit, Out& out) {
   if (space) {
-    if (long_ == Long::digits) long_ = Long::trail;
+    if (shape_ == Shape::digits) shape_ = Shape::trail;
     return;
   }
-  if (digit < 0 || long_ == Long::trail) {
-    long_ = Long::bad;
+  if (digit < 0 || shape_ == Shape::trail) {
+    shape_ = Shape::bad;
     return;
   }
-  long_ = Long::digits;
+  shape_ = Shape::digits;
+  // Digits of every script go into the digit string as ASCII digits. The
+  // first three wait: until the fourth comes, the line may still need
+  // padding.
   const char d = static_cast<char>('0' + digit);
-  if (digits_seen_ < 3) {
+  if (digits_seen_ < kGroupWidth - 1) {
     first_digits_[digits_seen_] = d;
   } else {
-    if (digits_seen_ == 3) staged.append(first_digits_, 3);
-    staged += d;
+    if (digits_seen_ == kGroupWidth - 1) out.put(std::string_view(first_digits_, kGroupWidth - 1));
+    out.put(std::string_view(&d, 1));
   }
   ++digits_seen_;
 }
 
-void Normaliser::end_line(std::string_view rest, DigitSink& out) {
-  if (long_ == Long::none) {
-    pending_.append(rest);
-    line(pending_, out);
-    pending_.clear();  // keeps its capacity for the next long line
-    return;
-  }
-  // A long line: what is left of it is judged the same way.
-  if (long_ != Long::bad) {
-    pending_.append(rest);
-    std::string staged;
-    judge_held(true, staged);
-    if (long_ == Long::bad) {
-      out.retract(handed_on_);
-    } else if (digits_seen_ > 0 && digits_seen_ < kGroupWidth) {
-      // A short code group after a long run of white space: padded as usual.
-      out.append(std::string_view("000", kGroupWidth - digits_seen_));
-      out.append(std::string_view(first_digits_, digits_seen_));
-    } else {
-      out.append(staged);
-    }
-  }
-  pending_.clear();
-  decoder_.reset();
-  decoding_ = false;
-  long_first_ = false;
-  long_ = Long::none;
-  digits_seen_ = 0;
-  handed_on_ = 0;
-}
-
-void Normaliser::line(std::string_view bytes, DigitSink& digits) {
-  const bool first = first_line_;
-  first_line_ = false;
-
-  if (codec_.ascii_compatible() && is_ascii(bytes)) {
-    // The common case, one code group in ASCII: no conversion, no ICU.
-    const auto& space = ascii_space();
-    std::size_t b = 0, e = bytes.size();
-    while (b < e && space[static_cast<unsigned char>(bytes[b])]) ++b;
-    while (e > b && space[static_cast<unsigned char>(bytes[e - 1])]) --e;
-    if (b == e) return;
-    for (std::size_t i = b; i < e; ++i)
-      if (bytes[i] < '0' || bytes[i] > '9') return;
-    if (e - b < kGroupWidth) digits.append(std::string_view("000", kGroupWidth - (e - b)));
-    digits.append(bytes.substr(b, e - b));
-    return;
-  }
-
-  // A line that is not valid in the encoding is not a code line.
-  if (!codec_.decode(bytes, scratch_)) return;
-  std::size_t b = 0, e = scratch_.size();
-  // A byte-order mark is skipped at the very start of the source only;
-  // anywhere else it is an ordinary character and spoils the line.
-  if (first && b < e && scratch_[b] == kByteOrderMark) ++b;
-  while (b < e && text::is_space(scratch_[b])) ++b;
-  while (e > b && text::is_space(scratch_[e - 1])) --e;
-  if (b == e) return;
-  for (std::size_t i = b; i < e; ++i)
-    if (text::digit_value(scratch_[i]) < 0) return;
-  // Digits of every script go into the digit string as ASCII digits; the
+inline void Normaliser::end_line(Out& out) {
+  // A code line shorter than a group is padded on the left with "0"; the
   // width counts characters, not bytes.
-  std::string mapped;
-  if (e - b < kGroupWidth) mapped.assign(kGroupWidth - (e - b), '0');
-  for (std::size_t i = b; i < e; ++i) mapped += static_cast<char>('0' + text::digit_value(scratch_[i]));
-  digits.append(mapped);
+  if (shape_ != Shape::bad && digits_seen_ > 0 && digits_seen_ < kGroupWidth) {
+    out.put(std::string_view("000", kGroupWidth - digits_seen_));
+    out.put(std::string_view(first_digits_, digits_seen_));
+  }
+  if (decoding_) decoder_.reset();
+  decoding_ = false;
+  long_line_ = false;
+  shape_ = Shape::lead;
+  digits_seen_ = 0;
+  at_start_ = false;  // the line end itself has been read
 }
 
 std::string normalise(std::string_view source, const text::Codec& codec) {

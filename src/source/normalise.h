@@ -42,7 +42,7 @@ class Normaliser {
   // `hold_limit`: how many bytes of an unfinished line are held before the
   // line is judged piece by piece (a lower limit gives the same digits).
   explicit Normaliser(const text::Codec& codec, std::size_t hold_limit = kHoldLimit)
-      : codec_(codec), hold_limit_(hold_limit) {}
+      : codec_(codec), ascii_(codec.ascii_compatible()), hold_limit_(hold_limit) {}
 
   // Takes the next bytes of the source and hands on the digits of every code
   // line that they complete, and of a long line still going on.
@@ -64,37 +64,60 @@ class Normaliser {
   }
 
  private:
-  // Where a long line stands after the part of it already taken.
-  enum class Long : std::uint8_t {
-    none,    // no part taken: the whole line is in pending_
-    lead,    // white space so far
+  // Where the line read so far stands against the code-line rule: trimmed
+  // of white space at both ends, not empty, every character a digit.
+  enum class Shape : std::uint8_t {
+    lead,    // white space so far, or nothing
     digits,  // white space, then digits
     trail,   // digits, then white space
-    bad,     // not a code line: the rest is skipped
+    bad,     // not a code line: the rest of it is skipped
+  };
+  static constexpr std::size_t kGroupWidth = 4;  // digits of one code group
+  static constexpr std::size_t kStageSize = 4096;
+
+  // Digits on their way to the sink, staged in stage_; one Out at a time
+  // stages there.
+  class Out;
+
+  // What take() is given of the current line.
+  enum class Part : std::uint8_t {
+    head,  // a line begins with the bytes and ends at the first "\n" or "\r" among them, if any
+    more,  // bytes of the line, which goes on after them
+    rest,  // the last bytes of the line
   };
 
-  void line(std::string_view bytes, DigitSink& out);
-  void end_line(std::string_view rest, DigitSink& out);
-  void hold(std::string_view bytes, DigitSink& out);
-  // Judges the bytes of a long line held so far; `last` when the line ends
-  // with them.
-  void judge_held(bool last, std::string& staged);
-  // One character of a long line: `digit` is its value or -1.
-  void step(bool space, int digit, std::string& staged);
+  void hold(std::string_view bytes, DigitSink& sink);
+  // Judges the bytes held, through a stage of its own.
+  void take_held(Part part, DigitSink& sink);
+  // The code-line rule, the one place where a line is judged, whole or a
+  // piece at a time: its characters go through step(), its digits are
+  // handed on from the fourth on, and a shorter code line is padded at its
+  // end (end_line()). A line of four ASCII digits, the common case, returns
+  // early. Returns how many of the bytes are the line's: all of them but
+  // for a head, which ends at its line end; a head that does not end among
+  // the bytes is left unjudged, for the caller to hold.
+  std::size_t take(std::string_view bytes, Part part, Out& out);
+  // One character of the line: white space, a digit of value `digit`, or
+  // (digit < 0) anything else. Not called once the line is bad.
+  void step(bool space, int digit, Out& out);
+  // The line has ended: a short code line is padded, and the next line
+  // starts afresh.
+  void end_line(Out& out);
 
   const text::Codec& codec_;
+  const bool ascii_;          // ASCII bytes are ASCII characters: plain ASCII needs no decoder
   std::size_t hold_limit_;
-  std::string pending_;       // bytes of the line not yet ended
+  std::string pending_;       // bytes of the line not yet ended, not yet judged
   bool after_cr_ = false;     // the last byte seen was "\r": a "\n" now belongs to it
-  bool first_line_ = true;    // a byte-order mark is skipped only at the very start
-  std::u32string scratch_;    // decoded line, reused
-  text::StreamDecoder decoder_{codec_};  // a long line beyond plain ASCII, a piece at a time
-  bool decoding_ = false;     // the long line is going through decoder_
-  bool long_first_ = false;   // the long line is the first of the source: it may begin with a BOM
-  Long long_ = Long::none;
-  char first_digits_[3] = {}; // a long line's first digits, held until it has four
-  std::uint64_t digits_seen_ = 0;
-  std::uint64_t handed_on_ = 0;  // digits of the long line already appended
+  bool at_start_ = true;      // nothing of the source read yet: a byte-order mark here is skipped
+  bool long_line_ = false;    // the line outgrew the hold limit: judged a piece at a time
+  bool decoding_ = false;     // the line goes through decoder_ (it is not plain ASCII)
+  Shape shape_ = Shape::lead;
+  std::uint64_t digits_seen_ = 0;    // digits of the line so far
+  char first_digits_[kGroupWidth - 1] = {};  // held until the line has four, or padded at its end
+  text::StreamDecoder decoder_{codec_};  // completes a character cut between two pieces
+  std::u32string scratch_;    // decoded characters, reused
+  char stage_[kStageSize];    // digits staged by Out
 };
 
 // Normalises a whole source held in memory.
