@@ -93,8 +93,9 @@ void Normalise(benchmark::State& state, const char* codeset) {
   for (auto _ : state) {
     digits.clear();
     irga5::source::Normaliser n(*codec);
-    n.push(source, digits);
-    n.finish(digits);
+    irga5::source::StringSink sink(digits);
+    n.push(source, sink);
+    n.finish(sink);
     benchmark::DoNotOptimize(digits.data());
   }
   if (digits.size() != groups * 4) state.SkipWithError("wrong number of digits");

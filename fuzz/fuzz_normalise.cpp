@@ -20,6 +20,7 @@
 namespace {
 
 using irga5::source::Normaliser;
+using irga5::source::StringSink;
 using irga5::text::Codec;
 
 bool ascii_space(char ch) {
@@ -56,29 +57,40 @@ std::string chunked(std::string_view src, const Codec& codec, fuzz::Chunks chunk
                     std::size_t hold_limit = Normaliser::kHoldLimit) {
   Normaliser n(codec, hold_limit);
   std::string digits;
+  StringSink sink(digits);
   for (std::size_t pos = 0; pos < src.size();) {
     const std::size_t len = chunks.next();
-    n.push(src.substr(pos, len), digits);
+    n.push(src.substr(pos, len), sink);
     pos += len;
     // Memory does not grow with the line: past the hold limit a line is
     // judged as it streams.
     FUZZ_CHECK(n.held() <= hold_limit, std::to_string(n.held()));
   }
-  n.finish(digits);
+  n.finish(sink);
+  return digits;
+}
+
+std::string in_one_piece(std::string_view src, const Codec& codec) {
+  Normaliser n(codec);
+  std::string digits;
+  StringSink sink(digits);
+  n.push(src, sink);
+  n.finish(sink);
   return digits;
 }
 
 std::string bytewise(std::string_view src, const Codec& codec) {
   Normaliser n(codec);
   std::string digits;
-  for (char ch : src) n.push(std::string_view(&ch, 1), digits);
-  n.push({}, digits);
-  n.finish(digits);
+  StringSink sink(digits);
+  for (char ch : src) n.push(std::string_view(&ch, 1), sink);
+  n.push({}, sink);
+  n.finish(sink);
   return digits;
 }
 
 std::string check_codec(std::string_view src, const Codec& codec) {
-  const std::string whole = irga5::source::normalise(src, codec);
+  const std::string whole = in_one_piece(src, codec);
   for (char ch : whole) FUZZ_CHECK(ch >= '0' && ch <= '9', whole);
   FUZZ_CHECK(chunked(src, codec, fuzz::Chunks(src, 17)) == whole, whole);
   FUZZ_CHECK(chunked(src, codec, fuzz::Chunks(src.substr(src.size() / 2), 300)) == whole, whole);

@@ -5,6 +5,16 @@
 namespace irga5::source {
 namespace {
 
+// The digits of a whole source held in memory.
+std::string normalise(std::string_view source, const text::Codec& codec) {
+  std::string digits;
+  StringSink sink(digits);
+  Normaliser n(codec);
+  n.push(source, sink);
+  n.finish(sink);
+  return digits;
+}
+
 const text::Codec& utf8_codec() {
   static const auto codec = text::Codec::open("UTF-8", nullptr);
   return *codec;
@@ -32,8 +42,9 @@ void run_cases(const std::vector<Case>& cases, const text::Codec& codec) {
 
     Normaliser n(codec);
     std::string digits;
-    for (char ch : c.source) n.push(std::string_view(&ch, 1), digits);
-    n.finish(digits);
+    StringSink sink(digits);
+    for (char ch : c.source) n.push(std::string_view(&ch, 1), sink);
+    n.finish(sink);
     EXPECT_EQ(digits, c.digits) << "byte by byte";
 
     // Lines longer than the hold limit are judged piece by piece; tiny
@@ -44,12 +55,13 @@ void run_cases(const std::vector<Case>& cases, const text::Codec& codec) {
       for (std::size_t step : {1u, 2u, 3u, 4u, 5u, 7u}) {
         Normaliser piecewise(codec, limit);
         std::string got;
+        StringSink sink(got);
         for (std::size_t i = 0; i < c.source.size(); i += step) {
-          piecewise.push({}, got);
-          piecewise.push(std::string_view(c.source).substr(i, step), got);
+          piecewise.push({}, sink);
+          piecewise.push(std::string_view(c.source).substr(i, step), sink);
           EXPECT_LE(piecewise.held(), limit) << "bytes held past the hold limit";
         }
-        piecewise.finish(got);
+        piecewise.finish(sink);
         EXPECT_EQ(got, c.digits) << "hold limit " << limit << ", pieces of " << step;
       }
     }
@@ -111,13 +123,14 @@ TEST(NormaliseTest, CrLfSplitBetweenChunksIsOneLineEnd) {
   // to it, and the lines after it are still read whole.
   Normaliser n(utf8_codec());
   std::string digits;
-  n.push("5\r", digits);
+  StringSink sink(digits);
+  n.push("5\r", sink);
   EXPECT_EQ(digits, "0005");
-  n.push("", digits);
-  n.push("\n12\r", digits);
-  n.push("\n", digits);
-  n.push("7", digits);
-  n.finish(digits);
+  n.push("", sink);
+  n.push("\n12\r", sink);
+  n.push("\n", sink);
+  n.push("7", sink);
+  n.finish(sink);
   EXPECT_EQ(digits, "000500120007");
 }
 
@@ -230,13 +243,14 @@ TEST(NormaliseTest, LongLinesBeyondAsciiInConstantMemory) {
     for (std::size_t piece : {4096u, 4097u, 65536u}) {
       Normaliser n(c.codec, 1000);
       std::string digits;
-      n.push("0005\n", digits);
+      StringSink sink(digits);
+      n.push("0005\n", sink);
       for (std::size_t i = 0; i < c.line.size(); i += piece) {
-        n.push(std::string_view(c.line).substr(i, piece), digits);
+        n.push(std::string_view(c.line).substr(i, piece), sink);
         ASSERT_LE(n.held(), 1000u);
       }
-      n.push("\n0512\n", digits);
-      n.finish(digits);
+      n.push("\n0512\n", sink);
+      n.finish(sink);
       EXPECT_EQ(digits, "0005" + c.digits + "0512") << "pieces of " << piece;
     }
   }
@@ -247,11 +261,12 @@ TEST(NormaliseTest, LongLineAcrossManyChunks) {
   const std::string line(10000, '7');
   Normaliser n(utf8_codec());
   std::string digits;
-  for (std::size_t i = 0; i < line.size(); i += 1000) n.push(std::string_view(line).substr(i, 1000), digits);
+  StringSink sink(digits);
+  for (std::size_t i = 0; i < line.size(); i += 1000) n.push(std::string_view(line).substr(i, 1000), sink);
   EXPECT_EQ(digits, "");
-  n.push("\n5", digits);
+  n.push("\n5", sink);
   EXPECT_EQ(digits, line);
-  n.finish(digits);
+  n.finish(sink);
   EXPECT_EQ(digits, line + "0005");
 }
 

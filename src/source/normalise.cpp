@@ -254,12 +254,5 @@ inline void Normaliser::end_line(Out& out) {
   at_start_ = false;  // the line end itself has been read
 }
 
-std::string normalise(std::string_view source, const text::Codec& codec) {
-  std::string digits;
-  Normaliser n(codec);
-  n.push(source, digits);
-  n.finish(digits);
-  return digits;
-}
 
 }  // namespace irga5::source

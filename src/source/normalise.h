@@ -22,7 +22,7 @@ class DigitSink {
   virtual void retract(std::uint64_t count) = 0;
 };
 
-// Digits collected in a string that the caller keeps whole for the source.
+// Digits collected in a string, for a source held in memory.
 class StringSink final : public DigitSink {
  public:
   explicit StringSink(std::string& digits) : digits_(digits) {}
@@ -52,16 +52,6 @@ class Normaliser {
   // Bytes of the current line held between two push() calls: never more
   // than the hold limit, whatever the line, its characters or its encoding.
   std::size_t held() const { return pending_.size(); }
-
-  // The same into a string kept whole by the caller for the whole source.
-  void push(std::string_view bytes, std::string& digits) {
-    StringSink sink(digits);
-    push(bytes, sink);
-  }
-  void finish(std::string& digits) {
-    StringSink sink(digits);
-    finish(sink);
-  }
 
  private:
   // Where the line read so far stands against the code-line rule: trimmed
@@ -119,8 +109,5 @@ class Normaliser {
   std::u32string scratch_;    // decoded characters, reused
   char stage_[kStageSize];    // digits staged by Out
 };
-
-// Normalises a whole source held in memory.
-std::string normalise(std::string_view source, const text::Codec& codec);
 
 }  // namespace irga5::source
