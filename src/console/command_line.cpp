@@ -117,7 +117,9 @@ int usage_error(Console& con, const std::string& problem) {
 // "=value", a short one as "-" and its letter (it may stand in a cluster).
 std::string option_name(const std::string& arg) {
   if (arg.starts_with("--")) return arg.substr(0, arg.find('='));
-  return "-" + std::string(1, static_cast<char>(optopt));
+  std::string name = "-";
+  name += static_cast<char>(optopt);
+  return name;
 }
 
 // Reads the options into `opts`. Returns -1 to go on, or the exit status
