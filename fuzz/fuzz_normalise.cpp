@@ -103,10 +103,11 @@ std::string check_codec(std::string_view src, const Codec& codec) {
   // same object gives its own digit string, nothing carried over.
   Normaliser n(codec);
   std::string first, second;
-  n.push(src, first);
-  n.finish(first);
-  n.push(src, second);
-  n.finish(second);
+  StringSink to_first(first), to_second(second);
+  n.push(src, to_first);
+  n.finish(to_first);
+  n.push(src, to_second);
+  n.finish(to_second);
   FUZZ_CHECK(first == whole && second == whole, second);
   return whole;
 }
