@@ -48,16 +48,16 @@ extern const std::array<CodeEntry, kNoGroup + 1> code_table;
 // The index in code_table of a code group as it stands in the fetch window.
 // Performance-critical: runs twice per instruction.
 inline std::size_t code_index(std::string_view group) {
+  const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
   if (group.size() == 4) {
     std::uint32_t w;
     std::memcpy(&w, group.data(), 4);
+    // All four are digits, checked at once: no byte borrows when "0" is
+    // taken from it, and none reaches 0x80 when 0x76 more is added to it.
     const std::uint32_t d = w - 0x30303030u;
-    // All four are digits: no byte borrowed below "0" or reaches 0x80 when
-    // 0x76 is added above "9".
     if (((w | d | (d + 0x76767676u)) & 0x80808080u) == 0)
-      return 1000 * (d & 0xFF) + 100 * (d >> 8 & 0xFF) + 10 * (d >> 16 & 0xFF) + (d >> 24);
+      return 1000 * digit(group[0]) + 100 * digit(group[1]) + 10 * digit(group[2]) + digit(group[3]);
   }
-  const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
   if (group.size() < 2 || digit(group[0]) > 9 || digit(group[1]) > 9) return kNoGroup;
   return kHighOnly + 10 * digit(group[0]) + digit(group[1]);
 }
