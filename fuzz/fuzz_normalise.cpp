@@ -70,31 +70,25 @@ std::string chunked(std::string_view src, const Codec& codec, fuzz::Chunks chunk
   return digits;
 }
 
-std::string in_one_piece(std::string_view src, const Codec& codec) {
+// The digits of `src` pushed in pieces of `piece` bytes (the whole source
+// in one for 0), then an empty piece.
+std::string in_pieces(std::string_view src, const Codec& codec, std::size_t piece) {
   Normaliser n(codec);
   std::string digits;
   StringSink sink(digits);
-  n.push(src, sink);
-  n.finish(sink);
-  return digits;
-}
-
-std::string bytewise(std::string_view src, const Codec& codec) {
-  Normaliser n(codec);
-  std::string digits;
-  StringSink sink(digits);
-  for (char ch : src) n.push(std::string_view(&ch, 1), sink);
+  if (piece == 0) piece = src.size() + 1;
+  for (std::size_t pos = 0; pos < src.size(); pos += piece) n.push(src.substr(pos, piece), sink);
   n.push({}, sink);
   n.finish(sink);
   return digits;
 }
 
 std::string check_codec(std::string_view src, const Codec& codec) {
-  const std::string whole = in_one_piece(src, codec);
+  const std::string whole = in_pieces(src, codec, 0);
   for (char ch : whole) FUZZ_CHECK(ch >= '0' && ch <= '9', whole);
   FUZZ_CHECK(chunked(src, codec, fuzz::Chunks(src, 17)) == whole, whole);
   FUZZ_CHECK(chunked(src, codec, fuzz::Chunks(src.substr(src.size() / 2), 300)) == whole, whole);
-  FUZZ_CHECK(bytewise(src, codec) == whole, whole);
+  FUZZ_CHECK(in_pieces(src, codec, 1) == whole, whole);
   // Lines longer than the hold limit are judged piece by piece, their
   // digits taken back when they turn out not to be code lines.
   for (std::size_t limit : {0u, 3u, 11u})

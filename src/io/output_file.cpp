@@ -76,7 +76,16 @@ int OutputFile::open(const std::string& final_path) {
     return 0;
   }
   const mode_t mode = creation_mode(final_path);
+  if (int err = create_in_dir()) return err;
+  if (fchmod(fd_, mode) != 0) {
+    const int err = errno;
+    discard();
+    return err;
+  }
+  return 0;
+}
 
+int OutputFile::create_in_dir() {
   if (can_link_unnamed()) {
     fd_ = ::open(dir_.empty() ? "." : dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
@@ -96,11 +105,6 @@ int OutputFile::open(const std::string& final_path) {
     }
     slot_ = register_name(named_.c_str());
   }
-  if (fchmod(fd_, mode) != 0) {
-    const int err = errno;
-    discard();
-    return err;
-  }
   buf_.reserve(kBlock + kBlock / 2);
   return 0;
 }
@@ -109,16 +113,13 @@ int OutputFile::open_scratch() {
   scratch_ = true;
   const char* tmpdir = std::getenv("TMPDIR");
   dir_ = tmpdir != nullptr && *tmpdir != '\0' ? std::string(tmpdir) + "/" : std::string("/tmp/");
-  fd_ = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd_ < 0) {
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    // No unnamed files here: a named one, unnamed again at once.
-    std::string name = dir_ + std::string(kHiddenPrefix) + "XXXXXX";
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) return errno;
-    unlink(name.c_str());
+  if (int err = create_in_dir()) return err;
+  if (!named_.empty()) {
+    // A hidden name where unnamed files are not to be had: unnamed again at once.
+    unlink(named_.c_str());
+    unregister_name(slot_);
+    named_.clear();
   }
-  buf_.reserve(kBlock + kBlock / 2);
   return 0;
 }
 

@@ -50,6 +50,9 @@ class OutputFile {
 
  private:
   int flush();
+  // Creates the file in dir_: unnamed where the file system has unnamed
+  // files, else under a hidden name that a fatal signal removes.
+  int create_in_dir();
   int link_in(int fd);
 
   std::string final_;
