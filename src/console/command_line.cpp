@@ -1,7 +1,9 @@
 #include "console/command_line.h"
 
 #include <getopt.h>
+#include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,7 +16,7 @@
 #include "console/doc_pages.h"
 #include "console/header_date.h"
 #include "console/listing_job.h"
-#include "console/run.h"
+#include "console/dialogue.h"
 #include "io/fatal_signals.h"
 #include "text/codec.h"
 
@@ -44,13 +46,25 @@ constexpr std::string_view kUsage =
     "С файлами программа ни о чём не спрашивает: она пишет листинг каждого\n"
     "ФАЙЛА под тем же именем рядом с ним, без звука и без tmpfile, и молчит,\n"
     "если всё удалось. ФАЙЛ - читает стандартный ввод и пишет листинг\n"
-    "в стандартный вывод.\n"
+    "в стандартный вывод. Программу на стандартном вводе дизассемблирует\n"
+    "irga5dis -, а не irga5dis без аргументов (тогда ввод - ответы диалога).\n"
     "\n"
-    "  -o, --output=ФАЙЛ  записать листинг единственного ФАЙЛА в этот файл\n"
-    "                     (- - в стандартный вывод)\n"
+    "Листинг не пишется, если в ФАЙЛЕ нет ни одной кодовой группы (строки из\n"
+    "одних цифр), если он заменил бы другой ФАЙЛ той же командной строки\n"
+    "или если тот же листинг уже пишет ФАЙЛ, названный раньше\n"
+    "(prog.txt и prog.old.txt - оба prog.diz): тогда - строка в стандартном\n"
+    "потоке ошибок, остальные ФАЙЛЫ дизассемблируются как обычно.\n"
+    "Под именем листинга (не заданным опцией -o) должен быть обычный файл,\n"
+    "символическая ссылка или ничего: ссылка заменяется, устройство,\n"
+    "канал или сокет - нет.\n"
+    "\n"
+    "  -o, --output=ФАЙЛ  записать листинг единственного ФАЙЛА в этот файл;\n"
+    "                     -o - пишет листинги всех ФАЙЛОВ по порядку\n"
+    "                     в стандартный вывод; устройство или канал\n"
+    "                     пишется на месте\n"
     "      --no-sound     вести диалог без звуковых сигналов\n"
-    "      --help         показать эту справку и выйти\n"
-    "      --version      показать версию и выйти\n"
+    "  -h, --help         показать эту справку и выйти\n"
+    "  -V, --version      показать версию и выйти\n"
     "\n"
     "Дата в заголовке листинга - сегодняшняя; если задана переменная\n"
     "SOURCE_DATE_EPOCH (секунды от 01.01.1970), то этот день по UTC.\n"
@@ -63,7 +77,8 @@ constexpr std::string_view kUsage =
     "  irga5dis                      диалог\n"
     "  irga5dis prog.txt demo.txt    листинги prog.diz и demo.diz\n"
     "  irga5dis -o - prog.txt        листинг в стандартный вывод\n"
-    "  ls *.txt | xargs -P 4 -n 1 irga5dis\n"
+    "  irga5dis - < prog.txt > prog.lst\n"
+    "  printf '%s\\0' *.txt | xargs -0 -P 4 -n 1 irga5dis\n"
     "\n"
     "Документация (simulator.md, formats.md, disassembler.md): ";
 
@@ -73,13 +88,13 @@ constexpr std::string_view kVersion =
     "Лицензия MIT: программу можно использовать, изменять и распространять\n"
     "свободно; она поставляется без каких-либо гарантий.\n";
 
-enum Option { kNoSoundOption = 256, kHelpOption, kVersionOption };
+enum Option { kNoSoundOption = 256 };
 
 constexpr struct option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"no-sound", no_argument, nullptr, kNoSoundOption},
-    {"help", no_argument, nullptr, kHelpOption},
-    {"version", no_argument, nullptr, kVersionOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -128,21 +143,23 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
   opterr = 0;  // the problems are told in the program's own words
   optind = 1;
   for (;;) {
-    const int c = getopt_long(argc, argv, ":o:", kOptions, nullptr);
+    const int c = getopt_long(argc, argv, ":o:hV", kOptions, nullptr);
     if (c == -1) break;
     // The argument getopt has just looked at: a long option is all of one.
     const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     switch (c) {
       case 'o':
+        // An empty name is most often a variable left unset in a script.
+        if (*optarg == '\0') return usage_error(con, "опции " + con.quote(option_name(arg)) + " нужно непустое имя файла");
         opts.has_output = true;
         opts.output = optarg;
         break;
       case kNoSoundOption:
         opts.sound = false;
         break;
-      case kHelpOption:
+      case 'h':
         return answer(con, kUsage, true);
-      case kVersionOption:
+      case 'V':
         return answer(con, kVersion, false);
       case ':':
         return usage_error(con, "опции " + con.quote(option_name(arg)) + " нужен аргумент");
@@ -153,44 +170,107 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
     }
   }
   for (int i = optind; i < argc; ++i) opts.files.emplace_back(argv[i]);
-  if (opts.has_output && opts.files.size() != 1)
-    return usage_error(con, "опция -o годится только для одного ФАЙЛА");
+  if (opts.has_output && opts.output != "-" && opts.files.size() != 1)
+    return usage_error(con, "опция -o с именем файла годится только для одного ФАЙЛА (-o - - для нескольких)");
   return -1;
+}
+
+// What a name is, to tell whether two names are one file: the device and
+// the inode where the file exists, else the absolute path with "." and ".."
+// and links of its directory resolved.
+struct Identity {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string path;
+
+  bool operator==(const Identity& o) const {
+    return exists == o.exists && (exists ? dev == o.dev && ino == o.ino : path == o.path);
+  }
+};
+
+Identity identity(const std::string& name) {
+  Identity id;
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0) {
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    return id;
+  }
+  const std::size_t slash = name.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  char resolved[PATH_MAX];
+  id.path = (realpath(dir.c_str(), resolved) != nullptr ? std::string(resolved) : dir) + "/" + base;
+  return id;
+}
+
+// Looks at all the FILEs before anything is written: a FILE whose listing
+// another FILE named before it already writes, or whose listing would
+// replace another FILE of the same run, is refused with one line naming
+// both. Returns, for each FILE, whether it is refused.
+std::vector<bool> refuse_clashes(Console& con, const Options& opts) {
+  const std::size_t n = opts.files.size();
+  std::vector<bool> refused(n, false);
+  if (opts.has_output) return refused;  // one FILE to a named file, or all to standard output
+  std::vector<Identity> sources(n), listings(n);
+  std::vector<std::string> names(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (opts.files[i] == "-") continue;
+    sources[i] = identity(opts.files[i]);
+    names[i] = listing_name(opts.files[i]);
+    listings[i] = identity(names[i]);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (opts.files[i] == "-") continue;
+    for (std::size_t k = 0; k < n && !refused[i]; ++k) {
+      if (k == i || opts.files[k] == "-" || !(listings[i] == sources[k])) continue;
+      con.error("листинг " + con.quote(names[i]) + " файла " + con.quote(opts.files[i]) + " заменил бы файл " +
+                con.quote(opts.files[k]) + " той же командной строки; он не записан");
+      refused[i] = true;
+    }
+    for (std::size_t j = 0; j < i && !refused[i]; ++j) {
+      if (refused[j] || opts.files[j] == "-" || !(listings[i] == listings[j])) continue;
+      con.error("листинг " + con.quote(names[i]) + " файла " + con.quote(opts.files[i]) +
+                " уже пишет файл " + con.quote(opts.files[j]) + "; он не записан (задайте имя опцией -o)");
+      refused[i] = true;
+    }
+  }
+  return refused;
 }
 
 // The listing of one FILE. Returns false, with the reason on standard
 // error, when it was not made.
-bool list_file(Console& con, const Options& opts, const std::string& file, bool output_closed) {
+bool list_file(Console& con, const Options& opts, const std::string& file, ClosedStreams closed) {
   const bool from_stdin = file == "-";
-  std::string listing = opts.has_output ? opts.output : from_stdin ? "-" : listing_name(file);
-  if (listing == "-") listing.clear();  // standard output
-  if (listing.empty() && output_closed) {
+  const std::string listing = opts.has_output ? opts.output : from_stdin ? "-" : listing_name(file);
+  if (from_stdin && closed.input) {
+    con.report({F::Op::read, F::Object::standard_input, {}, EBADF});
+    return false;
+  }
+  if (listing == "-" && closed.output) {
     con.report({F::Op::write, F::Object::standard_output, {}, EBADF});
     return false;
   }
-  io::Reader source;
-  if (from_stdin) {
-    source.open_standard_input();
-  } else if (int err = source.open(file.c_str())) {
+  Source source;
+  if (int err = open_source(file, from_stdin, source)) {
     con.report({F::Op::read, F::Object::source, file, err});
     return false;
   }
-  struct stat src {};
-  if (!listing.empty() && fstat(source.fd(), &src) == 0 && is_own_source(listing, src)) {
-    con.error("файл листинга совпадает с исходным файлом", listing);
-    return false;
-  }
-  const F f = make_listing(source, file, source::Intermediate::scratch, listing, header_date(), con.codec());
-  con.report(f);
-  return !f;
+  Target target;
+  Problem p = choose_target(listing, opts.has_output, source, target);
+  if (!p) p = make_listing(source, target, Route::one_pass, header_date(), con.codec());
+  report(con, p);
+  return !p;
 }
 
 }  // namespace
 
 int command_line(int argc, char** argv) {
   // Before any file is opened: none may land on a standard descriptor.
-  const bool output_closed = guard_standard_descriptors();
-  Console con(text::locale_codec(), output_closed);
+  const ClosedStreams closed = guard_standard_descriptors();
+  Console con(text::locale_codec(), closed.output);
   Options opts;
   if (const int status = parse(argc, argv, con, opts); status >= 0) return status;
   std::string epoch;
@@ -203,11 +283,12 @@ int command_line(int argc, char** argv) {
   // A file size limit makes writes fail with EFBIG instead of killing the
   // process halfway through a file.
   signal(SIGXFSZ, SIG_IGN);
-  if (opts.files.empty()) return run(opts.sound, output_closed);
+  if (opts.files.empty()) return run_dialogue(opts.sound, closed.output);
 
+  const std::vector<bool> refused = refuse_clashes(con, opts);
   int status = 0;
-  for (const std::string& file : opts.files)
-    if (!list_file(con, opts, file, output_closed)) status = 1;
+  for (std::size_t i = 0; i < opts.files.size(); ++i)
+    if (refused[i] || !list_file(con, opts, opts.files[i], closed)) status = 1;
   return status;
 }
 

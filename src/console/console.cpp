@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "io/write_all.h"
+#include "text/shown_name.h"
 
 namespace irga5::console {
 namespace {
@@ -24,8 +25,8 @@ int read_byte(char& c) {
 
 }  // namespace
 
-bool guard_standard_descriptors() {
-  bool output_closed = false;
+ClosedStreams guard_standard_descriptors() {
+  ClosedStreams closed;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // open() takes the lowest free descriptor: this very one.
@@ -34,9 +35,10 @@ bool guard_standard_descriptors() {
       dup2(null, fd);
       close(null);
     }
-    if (fd == STDOUT_FILENO) output_closed = true;
+    if (fd == STDIN_FILENO) closed.input = true;
+    if (fd == STDOUT_FILENO) closed.output = true;
   }
-  return output_closed;
+  return closed;
 }
 
 Console::Console(const text::Codec& codec, bool output_closed)
@@ -60,6 +62,10 @@ void Console::raw(std::string_view bytes) {
   out_.append(bytes);
   if (out_.size() >= kOutputBlock) flush();
 }
+
+std::string Console::shown(std::string_view bytes) const { return text::shown_name(bytes, codec_); }
+
+void Console::name(std::string_view bytes) { text(shown(bytes)); }
 
 void Console::flush() {
   // After a failure nothing more is written: the first reason is reported.
@@ -124,22 +130,21 @@ Console::Answer Console::ask(std::string_view prompt_utf8, std::string& answer, 
 
 void Console::error(std::string_view what_utf8, std::string_view file, int err) {
   // strerror() gives the reason in the locale's encoding already.
-  write_error(what_utf8, file, err != 0 ? std::strerror(err) : std::string_view());
+  write_error(what_utf8, file, err != 0 ? std::strerror(err) : std::string_view(), !file.empty());
 }
 
 void Console::error(std::string_view what_utf8, std::string_view file, std::string_view reason_utf8) {
-  write_error(what_utf8, file, codec_.encode(reason_utf8));
+  write_error(what_utf8, file, codec_.encode(reason_utf8), !file.empty());
 }
 
-void Console::write_error(std::string_view what_utf8, std::string_view file, std::string_view reason) {
+void Console::write_error(std::string_view what_utf8, std::string_view file, std::string_view reason,
+                          bool show_file) {
   flush();
   std::string msg = codec_.encode("irga5dis: ");
   codec_.encode(what_utf8, msg);
-  if (!file.empty()) {
-    const bool guillemets = has_guillemets();
-    codec_.encode(guillemets ? " «" : " \"", msg);
-    msg += file;  // the bytes as typed
-    codec_.encode(guillemets ? "»" : "\"", msg);
+  if (show_file) {
+    msg += ' ';
+    codec_.encode(quote(file), msg);
   }
   if (!reason.empty()) {
     msg += ": ";
@@ -154,9 +159,9 @@ bool Console::has_guillemets() const {
   return codec_.decode(codec_.encode("«»"), back) && back == U"«»";
 }
 
-std::string Console::quote(std::string_view utf8) const {
+std::string Console::quote(std::string_view bytes) const {
   const bool guillemets = has_guillemets();
-  return (guillemets ? "«" : "\"") + std::string(utf8) + (guillemets ? "»" : "\"");
+  return (guillemets ? "«" : "\"") + shown(bytes) + (guillemets ? "»" : "\"");
 }
 
 void Console::report(const io::IoFailure& f) {
@@ -164,7 +169,9 @@ void Console::report(const io::IoFailure& f) {
   using Object = io::IoFailure::Object;
   if (f.op == Op::none) return;
   if (f.op == Op::changed) {
-    error("во время работы другая программа изменила промежуточный файл", f.file, f.err);
+    error(f.object == Object::source ? "во время работы другая программа изменила исходный файл"
+                                     : "во время работы другая программа изменила промежуточный файл",
+          f.file, f.err);
     return;
   }
   std::string what = f.op == Op::read ? "не удалось прочитать " : "не удалось записать ";
@@ -176,7 +183,9 @@ void Console::report(const io::IoFailure& f) {
     case Object::intermediate: what += "промежуточный файл"; break;
     case Object::listing: what += "файл листинга"; break;
   }
-  error(what, f.file, f.err);
+  // A source or a listing always has a name, even an empty one.
+  const bool named = f.object == Object::source || f.object == Object::listing || !f.file.empty();
+  write_error(what, f.file, f.err != 0 ? std::strerror(f.err) : std::string_view(), named);
 }
 
 }  // namespace irga5::console

@@ -16,10 +16,15 @@ namespace irga5::console {
 // The longest answer taken, in bytes, without its line end.
 inline constexpr std::size_t kAnswerLimit = 65536;
 
+// Which of the standard descriptors were closed when the program started.
+struct ClosedStreams {
+  bool input = false;
+  bool output = false;
+};
+
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
-// that no file the program opens lands on one of them. Returns true when
-// standard output was among them.
-bool guard_standard_descriptors();
+// that no file the program opens lands on one of them.
+ClosedStreams guard_standard_descriptors();
 
 class Console {
  public:
@@ -32,8 +37,12 @@ class Console {
 
   // Writes program text, converted to the locale's encoding.
   void text(std::string_view utf8);
-  // Writes bytes as they are (a file name the user typed).
+  // Writes bytes as they are.
   void raw(std::string_view bytes);
+  // Writes a name from outside (a file name, typed or found) as it is shown
+  // to a person: control characters and bytes not valid in the locale are
+  // escaped (text/shown_name.h).
+  void name(std::string_view bytes);
   // Writes program text and a line end.
   void line(std::string_view utf8 = {}) {
     text(utf8);
@@ -60,13 +69,14 @@ class Console {
   int output_error() const { return output_err_; }
 
   // One line on standard error: "irga5dis: <what>", then « <file> » when
-  // there is a file, then ": <reason>" when there is an errno.
+  // there is a file (a name from outside, shown escaped), then ": <reason>"
+  // when there is an errno.
   void error(std::string_view what_utf8, std::string_view file = {}, int err = 0);
   // The same with a reason of the program's own.
   void error(std::string_view what_utf8, std::string_view file, std::string_view reason_utf8);
-  // `utf8` in guillemets where the locale's encoding has them, in plain
-  // double quotes where not.
-  std::string quote(std::string_view utf8) const;
+  // The name `bytes` from outside, shown escaped, in guillemets where the
+  // locale's encoding has them, in plain double quotes where not (UTF-8).
+  std::string quote(std::string_view bytes) const;
   // The error line of a failed step.
   void report(const io::IoFailure& failure);
 
@@ -75,7 +85,8 @@ class Console {
  private:
   bool has_guillemets() const;
   // `reason` is in the locale's encoding already.
-  void write_error(std::string_view what_utf8, std::string_view file, std::string_view reason);
+  void write_error(std::string_view what_utf8, std::string_view file, std::string_view reason, bool show_file);
+  std::string shown(std::string_view bytes) const;
 
   const text::Codec& codec_;
   std::string out_;      // pending output

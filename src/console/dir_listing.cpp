@@ -1,55 +1,13 @@
 #include "console/dir_listing.h"
 
 #include <dirent.h>
-#include <unicode/uchar.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "text/unicode.h"
+#include "text/shown_name.h"
 
 namespace irga5::console {
-namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
-
-// Characters beyond ASCII that a terminal would not show as themselves:
-// controls, format characters, surrogates (the escaped bytes of a name),
-// private-use and unassigned code points, and every separator and space.
-bool printable(char32_t c) {
-  switch (u_charType(static_cast<UChar32>(c))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-      return false;
-    default:
-      return true;
-  }
-}
-
-// "\x" + 2, "\u" + 4 or "\U" + 8 lowercase hex digits, the shortest that
-// holds the code.
-void append_escape(std::string& out, char32_t c) {
-  int digits;
-  if (c < 0x100) {
-    out += "\\x";
-    digits = 2;
-  } else if (c < 0x10000) {
-    out += "\\u";
-    digits = 4;
-  } else {
-    out += "\\U";
-    digits = 8;
-  }
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
-}
-
-}  // namespace
 
 std::string quote_name(std::u32string_view name) {
   const bool has_single = name.find(U'\'') != std::u32string_view::npos;
@@ -59,26 +17,7 @@ std::string quote_name(std::u32string_view name) {
   std::string out;
   out.reserve(name.size() + 2);
   out.push_back(quote);
-  for (char32_t c : name) {
-    if (c == U'\\' || c == static_cast<char32_t>(quote)) {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-    } else if (c == U'\t') {
-      out += "\\t";
-    } else if (c == U'\n') {
-      out += "\\n";
-    } else if (c == U'\r') {
-      out += "\\r";
-    } else if (c < 0x20 || c == 0x7F) {
-      append_escape(out, c);
-    } else if (c < 0x7F) {
-      out.push_back(static_cast<char>(c));
-    } else if (printable(c)) {
-      text::append_utf8(out, c);
-    } else {
-      append_escape(out, c);
-    }
-  }
+  text::append_escaped(out, name, static_cast<char32_t>(quote));
   out.push_back(quote);
   return out;
 }

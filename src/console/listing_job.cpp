@@ -1,8 +1,215 @@
 #include "console/listing_job.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "disasm/listing.h"
+#include "io/descriptor_output.h"
+#include "io/replacing_file.h"
+#include "io/scratch_file.h"
+#include "source/normalise.h"
+#include "source/prepare.h"
+#include "text/shown_name.h"
 
 namespace irga5::console {
+namespace {
+
+using F = io::IoFailure;
+
+// Listing text is handed on to its destination in pieces of about this size.
+constexpr std::size_t kTextBlock = 1 << 16;
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+Problem failed(const F& f) { return {Problem::Kind::io, f, {}, 0}; }
+
+// Where the listing's bytes go, in the locale's encoding.
+class Destination {
+ public:
+  Destination(const Target& target, const text::Codec& codec) : target_(target), codec_(codec) {}
+
+  int open() {
+    switch (target_.kind) {
+      case Target::Kind::standard_output:
+        stream_.use_standard_output();
+        return 0;
+      case Target::Kind::replace:
+        return file_.open(target_.path);
+      case Target::Kind::in_place:
+        return stream_.open_in_place(target_.path);
+    }
+    return 0;
+  }
+  // The listing text (UTF-8) not yet handed on.
+  std::string& text() { return text_; }
+  // Hands on the text; only called at a line end, so no character is cut.
+  int flush() {
+    if (codec_.utf8()) {
+      const int err = put(text_);
+      text_.clear();
+      return err;
+    }
+    encoded_.clear();
+    codec_.encode(text_, encoded_);
+    text_.clear();
+    return put(encoded_);
+  }
+  int flush_if_large() { return text_.size() >= kTextBlock ? flush() : 0; }
+  int commit() { return target_.kind == Target::Kind::replace ? file_.commit() : stream_.finish(); }
+
+  Problem failure(int err) const {
+    if (target_.kind == Target::Kind::standard_output)
+      return failed({F::Op::write, F::Object::standard_output, {}, err});
+    return failed({F::Op::write, F::Object::listing, target_.path, err});
+  }
+
+ private:
+  int put(std::string_view bytes) {
+    return target_.kind == Target::Kind::replace ? file_.write(bytes) : stream_.write(bytes);
+  }
+
+  const Target& target_;
+  const text::Codec& codec_;
+  io::ReplacingFile file_;
+  io::DescriptorOutput stream_;
+  std::string text_;
+  std::string encoded_;
+};
+
+// The digits of the one-pass route, from the normaliser to the listing.
+// The normaliser may take back the digits of the line it is judging, so the
+// last of them are held here until no line can take them back any more.
+// A line longer than the normaliser's hold limit may be taken back whole:
+// its digits wait in a scratch file meanwhile, so memory stays bounded.
+class ListingSink final : public source::DigitSink {
+ public:
+  ListingSink(const source::Normaliser& normaliser, disasm::Listing& listing, Destination& out)
+      : normaliser_(normaliser), listing_(listing), out_(out) {}
+
+  void append(std::string_view digits) override {
+    if (err_ != 0) return;
+    taken_ += digits.size();
+    held_.append(digits);
+    if (held_.size() < 2 * kKeep) return;
+    const std::string_view older(held_.data(), held_.size() - kKeep);
+    if (normaliser_.in_long_line()) {
+      if (!spill_.is_open()) err_ = spill_.open();
+      if (err_ == 0) err_ = spill_.write(older);
+    } else {
+      drain_spill();
+      forward(older);
+    }
+    held_.erase(0, older.size());
+  }
+  void retract(std::uint64_t count) override {
+    if (err_ != 0) return;
+    taken_ -= count;
+    if (count <= held_.size()) {
+      held_.resize(held_.size() - static_cast<std::size_t>(count));
+      return;
+    }
+    count -= held_.size();
+    held_.clear();
+    err_ = spill_.retract(count);
+  }
+  int error() const override { return err_; }
+  // Hands on every digit held. Returns 0 or an errno.
+  int finish() {
+    drain_spill();
+    forward(held_);
+    held_.clear();
+    return err_;
+  }
+  // Digits taken and not taken back.
+  std::uint64_t taken() const { return taken_; }
+  // The failure of the listing's destination rather than of the sink itself.
+  int out_error() const { return out_err_; }
+
+ private:
+  // More than any line the normaliser judges whole can take back.
+  static constexpr std::size_t kKeep = source::Normaliser::kHoldLimit + 8192;
+
+  void forward(std::string_view digits) {
+    if (err_ != 0 || digits.empty()) return;
+    listing_.push(digits, out_.text());
+    if ((out_err_ = out_.flush_if_large()) != 0) err_ = out_err_;
+  }
+  void drain_spill() {
+    if (err_ != 0 || !spill_.is_open() || spill_.size() == 0) return;
+    if ((err_ = spill_.rewind()) != 0) return;
+    std::string buf(1 << 16, '\0');
+    for (;;) {
+      const ssize_t n = ::read(spill_.fd(), buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        err_ = errno;
+        return;
+      }
+      if (n == 0) break;
+      forward(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+      if (err_ != 0) return;
+    }
+    err_ = spill_.clear();
+  }
+
+  const source::Normaliser& normaliser_;
+  disasm::Listing& listing_;
+  Destination& out_;
+  std::string held_;
+  io::ScratchFile spill_;
+  std::uint64_t taken_ = 0;
+  int err_ = 0;
+  int out_err_ = 0;
+};
+
+Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
+  if (int err = out.open()) return out.failure(err);
+  source::Normaliser normaliser(codec);
+  disasm::Listing listing;
+  ListingSink digits(normaliser, listing, out);
+  const auto sink_failure = [&](int err) {
+    return digits.out_error() != 0 ? out.failure(err) : failed({F::Op::write, F::Object::intermediate, {}, err});
+  };
+  for (;;) {
+    std::string_view chunk;
+    if (int err = source.reader.next(chunk)) return failed({F::Op::read, F::Object::source, source.name, err});
+    if (chunk.empty()) break;
+    normaliser.push(chunk, digits);
+    if (int err = digits.error()) return sink_failure(err);
+  }
+  normaliser.finish(digits);
+  if (int err = digits.error()) return sink_failure(err);
+  if (!source.reader.unchanged()) return failed({F::Op::changed, F::Object::source, source.name, 0});
+  if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0};
+  if (int err = digits.finish()) return sink_failure(err);
+  listing.finish(out.text());
+  return {};
+}
+
+Problem through_tmpfile(Source& source, Destination& out, const text::Codec& codec) {
+  io::Reader digits;
+  if (F f = source::prepare_tmpfile(source.reader, source.name, codec, digits)) return failed(f);
+  // The listing is created only once the whole source has been read.
+  if (int err = out.open()) return out.failure(err);
+  const std::string tmpfile = source::kTmpfile;
+  disasm::Listing listing;
+  for (;;) {
+    std::string_view chunk;
+    if (int err = digits.next(chunk)) return failed({F::Op::read, F::Object::intermediate, tmpfile, err});
+    if (chunk.empty()) break;
+    listing.push(chunk, out.text());
+    if (int err = out.flush_if_large()) return out.failure(err);
+  }
+  // The digits must be this run's own: their file has a name now, and
+  // another program may have written to it through that name meanwhile.
+  if (!digits.unchanged()) return failed({F::Op::changed, F::Object::intermediate, tmpfile, 0});
+  listing.finish(out.text());
+  return {};
+}
+
+}  // namespace
 
 std::string listing_name(std::string_view inputfile) {
   // The first "." of the last component: a dot in a directory's name or in
@@ -12,17 +219,79 @@ std::string listing_name(std::string_view inputfile) {
   return std::string(inputfile.substr(0, dot)) + ".diz";
 }
 
-bool is_own_source(const std::string& listing, const struct stat& source) {
-  struct stat st {};
-  return stat(listing.c_str(), &st) == 0 && st.st_dev == source.st_dev && st.st_ino == source.st_ino;
+int open_source(const std::string& name, bool standard_input, Source& source) {
+  source.name = name;
+  if (standard_input) {
+    source.reader.open_standard_input();
+    return 0;
+  }
+  return source.reader.open(name.c_str());
 }
 
-io::IoFailure make_listing(io::Reader& source, const std::string& inputfile, source::Intermediate where,
-                           const std::string& listing, std::string_view date, const text::Codec& codec) {
-  io::Reader digits;
-  if (io::IoFailure f = source::prepare_source(source, inputfile, where, codec, digits)) return f;
-  const std::string_view digits_name = where == source::Intermediate::tmpfile ? source::kTmpfile : "";
-  return disasm::write_listing(digits, digits_name, listing, {inputfile, date}, codec);
+Problem choose_target(const std::string& name, bool named_by_user, const Source& source, Target& target) {
+  target = {Target::Kind::replace, name};
+  struct stat st {};
+  if (name == "-") {
+    target = {Target::Kind::standard_output, {}};
+  } else if (named_by_user && stat(name.c_str(), &st) == 0) {
+    // A name for the stream the program writes to anyway (/dev/stdout,
+    // /proc/self/fd/1, the very file standard output is open on): written
+    // through that descriptor, so that ">>" appends and what the stream
+    // held before stays.
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) == 0 && same_file(st, out))
+      target = {Target::Kind::standard_output, {}};
+    else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+      target = {Target::Kind::in_place, name};
+  }
+  if (target.kind == Target::Kind::replace && lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+      !S_ISLNK(st.st_mode))
+    return {Problem::Kind::not_a_file, {}, name, st.st_mode};
+
+  // Never over its own source: the listing would destroy what it lists.
+  const struct stat& src = source.reader.status();
+  if (!S_ISREG(src.st_mode)) return {};
+  const bool own = target.kind == Target::Kind::standard_output
+                       ? fstat(STDOUT_FILENO, &st) == 0 && same_file(st, src)
+                       : stat(name.c_str(), &st) == 0 && same_file(st, src);
+  if (own) return {Problem::Kind::own_source, {}, target.path.empty() ? name : target.path, 0};
+  return {};
+}
+
+Problem make_listing(Source& source, const Target& target, Route route, std::string_view date,
+                     const text::Codec& codec) {
+  Destination out(target, codec);
+  disasm::put_header(out.text(), text::shown_name(source.name, codec), date);
+  if (Problem p = route == Route::one_pass ? one_pass(source, out, codec) : through_tmpfile(source, out, codec))
+    return p;
+  if (int err = out.flush()) return out.failure(err);
+  if (int err = out.commit()) return out.failure(err);
+  return {};
+}
+
+void report(Console& con, const Problem& p) {
+  switch (p.kind) {
+    case Problem::Kind::none:
+      return;
+    case Problem::Kind::io:
+      con.report(p.io);
+      return;
+    case Problem::Kind::own_source:
+      con.error("файл листинга совпадает с исходным файлом", p.file);
+      return;
+    case Problem::Kind::not_a_file: {
+      const char* what = S_ISDIR(p.type)    ? "это каталог"
+                         : S_ISFIFO(p.type) ? "это именованный канал, а не обычный файл"
+                         : S_ISSOCK(p.type) ? "это сокет, а не обычный файл"
+                                            : "это устройство, а не обычный файл";
+      con.error("не удалось записать файл листинга", p.file, std::string_view(what));
+      return;
+    }
+    case Problem::Kind::no_code_group:
+      con.error("листинг не записан: в файле", p.file,
+                std::string_view("нет ни одной кодовой группы (строки из одних цифр)"));
+      return;
+  }
 }
 
 }  // namespace irga5::console

@@ -1,16 +1,18 @@
 #pragma once
-// One source made into its listing: the name of the listing, the check
-// that it is not the source itself, and the two steps from the source to
-// the listing. The dialogue and the command line both come here.
+// One source made into its listing, the same for the dialogue and the
+// command line: the source is opened once; what the listing is written to
+// is decided by what its name is (after lstat, never by the text of its
+// path); the listing is checked on the open descriptors not to be its own
+// source; then the source goes through the normaliser into the listing.
 
-#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "io/failure.h"
 #include "io/reader.h"
-#include "source/prepare.h"
 #include "text/codec.h"
 
 namespace irga5::console {
@@ -20,14 +22,63 @@ namespace irga5::console {
 // ("dir.v2/prog.old.txt" → "dir.v2/prog.diz", ".prog" → ".diz").
 std::string listing_name(std::string_view inputfile);
 
-// True when a file exists under the name `listing` and is the file whose
-// status is `source`: writing the listing would destroy its own source.
-bool is_own_source(const std::string& listing, const struct stat& source);
+// A source, opened once.
+struct Source {
+  std::string name;  // as typed; "-" for standard input
+  io::Reader reader;
+};
 
-// Reads the source that `source` reads (typed as `inputfile`) through the
-// intermediate file `where` and writes its listing to `listing` (standard
-// output when empty) with `date` in the header.
-io::IoFailure make_listing(io::Reader& source, const std::string& inputfile, source::Intermediate where,
-                           const std::string& listing, std::string_view date, const text::Codec& codec);
+// Opens the source `name`, or standard input when `standard_input`.
+// Returns 0 or an errno.
+int open_source(const std::string& name, bool standard_input, Source& source);
+
+// What a listing is written to.
+struct Target {
+  enum class Kind {
+    standard_output,  // descriptor 1, as it is open
+    replace,          // a new file that replaces whatever has the name, whole
+    in_place,         // a character device or a FIFO the user named
+  };
+  Kind kind = Kind::replace;
+  std::string path;  // the name, for all but standard output
+};
+
+// Why a listing was not made.
+struct Problem {
+  enum class Kind {
+    none,
+    io,             // a read or write failed, or a file changed meanwhile: `io` tells
+    own_source,     // the listing would be written over its own source
+    not_a_file,     // the listing's name is a device, a FIFO, a socket or a directory
+    no_code_group,  // the source holds no code line
+  };
+  Kind kind = Kind::none;
+  io::IoFailure io;
+  std::string file;  // the listing's name (own_source, not_a_file) or the source's
+  mode_t type = 0;   // not_a_file: what the name is
+
+  explicit operator bool() const { return kind != Kind::none; }
+};
+
+// Decides what the listing of `source` is written to. `name`: the
+// listing's name, "-" for standard output; `named_by_user`: given with -o,
+// so that a character device or a FIFO under it, or the file standard
+// output is open on, is written to as it is. A name the program made
+// itself is written only as a new regular file.
+Problem choose_target(const std::string& name, bool named_by_user, const Source& source, Target& target);
+
+// How the digit string reaches the listing.
+enum class Route {
+  tmpfile,   // through "tmpfile" in the current directory, read back (the dialogue)
+  one_pass,  // straight from the normaliser into the listing, in one pass
+};
+
+// Makes the listing of `source` with `date` in its header. On the one-pass
+// route a source without a code group is refused and nothing is written.
+Problem make_listing(Source& source, const Target& target, Route route, std::string_view date,
+                     const text::Codec& codec);
+
+// The error line of a listing not made.
+void report(Console& con, const Problem& problem);
 
 }  // namespace irga5::console

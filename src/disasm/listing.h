@@ -1,7 +1,6 @@
 #pragma once
 // The listing: its header, one line per instruction and the checksum lines,
-// all laid out here. Text is UTF-8 inside and written in the locale's
-// encoding; the source name in the header is written as the bytes typed.
+// all laid out here, in UTF-8. Where the bytes go is decided by the caller.
 
 #include <cstdint>
 #include <string>
@@ -9,14 +8,17 @@
 
 #include "checksum/checksum.h"
 #include "disasm/lister.h"
-#include "io/failure.h"
-#include "io/reader.h"
-#include "text/codec.h"
 
 namespace irga5::disasm {
 
+// Appends the header and the empty line after it: the words, two spaces,
+// the source's name, four spaces, the date. `shown_name` is the name as it
+// is shown to a person (UTF-8, nothing in it that breaks a line), `date`
+// DD.MM.YYYY.
+void put_header(std::string& out, std::string_view shown_name, std::string_view date);
+
 // The body of the listing, made as the digit string comes: the instruction
-// lines, then the checksum lines. UTF-8.
+// lines, then the checksum lines.
 class Listing {
  public:
   // Takes the next digits of the digit string and appends the lines they
@@ -30,18 +32,5 @@ class Listing {
   Lister lister_;
   checksum::Checksum sum_;
 };
-
-struct ListingHeader {
-  std::string_view inputfile;  // the source's name as typed
-  std::string_view date;       // DD.MM.YYYY
-};
-
-// Writes the whole listing of the digit string that `digits` reads to its
-// end: to the file `path`, which appears under its name only when
-// complete, or to standard output when `path` is empty. `digits_name`
-// names the file the digits come from in a message ("" when it has none).
-// A digit string that another program changed meanwhile is refused.
-io::IoFailure write_listing(io::Reader& digits, std::string_view digits_name, const std::string& path,
-                            const ListingHeader& header, const text::Codec& codec);
 
 }  // namespace irga5::disasm

@@ -11,6 +11,10 @@ namespace {
 // 64 KiB a read: few system calls, and what is made from a chunk stays small.
 constexpr std::size_t kChunk = 1 << 16;
 
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 }  // namespace
 
 Reader::~Reader() {
@@ -18,13 +22,13 @@ Reader::~Reader() {
 }
 
 int Reader::open(const char* path) {
-  // O_NONBLOCK keeps the open of a FIFO that has no writer from hanging;
-  // reads are blocking again afterwards.
-  fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  do {
+    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) return errno;
   owned_ = true;
-  const int flags = fcntl(fd_, F_GETFL);
-  if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  if (fstat(fd_, &status_) != 0) return errno;
+  regular_ = S_ISREG(status_.st_mode);
   buf_.resize(kChunk);
   return 0;
 }
@@ -32,6 +36,10 @@ int Reader::open(const char* path) {
 void Reader::open_standard_input() {
   fd_ = STDIN_FILENO;
   owned_ = false;
+  if (fstat(fd_, &status_) == 0) regular_ = S_ISREG(status_.st_mode);
+  // Standard input may have been read partly before the program started.
+  const off_t at = regular_ ? lseek(fd_, 0, SEEK_CUR) : 0;
+  start_ = at > 0 ? static_cast<std::uint64_t>(at) : 0;
   buf_.resize(kChunk);
 }
 
@@ -40,16 +48,19 @@ void Reader::adopt(int fd, const struct stat& written) {
   fd_ = fd;
   owned_ = true;
   read_ = 0;
-  written_ = written;
-  adopted_ = true;
+  start_ = 0;
+  status_ = written;
+  regular_ = true;
   buf_.resize(kChunk);
 }
 
 bool Reader::unchanged() const {
+  if (!regular_) return true;
   struct stat now {};
-  if (!adopted_ || fstat(fd_, &now) != 0) return false;
-  return now.st_size == written_.st_size && now.st_mtim.tv_sec == written_.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == written_.st_mtim.tv_nsec && read_ == static_cast<std::uint64_t>(written_.st_size);
+  if (fstat(fd_, &now) != 0) return false;
+  return now.st_dev == status_.st_dev && now.st_ino == status_.st_ino && now.st_size == status_.st_size &&
+         same_time(now.st_mtim, status_.st_mtim) && same_time(now.st_ctim, status_.st_ctim) &&
+         start_ + read_ == static_cast<std::uint64_t>(status_.st_size);
 }
 
 int Reader::next(std::string_view& chunk) {

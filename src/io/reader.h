@@ -16,8 +16,8 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Opens `path`. A FIFO without a writer reads as empty instead of blocking.
-  // Returns 0 or an errno.
+  // Opens `path` for reading, as cat does: the open of a FIFO waits for a
+  // writer. Returns 0 or an errno.
   int open(const char* path);
   // Reads from standard input, which stays open afterwards.
   void open_standard_input();
@@ -26,21 +26,26 @@ class Reader {
   void adopt(int fd, const struct stat& written);
   // The descriptor being read, or -1.
   int fd() const { return fd_; }
+  // The status of what is read, taken when it was opened (or written).
+  const struct stat& status() const { return status_; }
   // Reads the next chunk into `chunk`; an empty chunk means the end.
   // Returns 0 or an errno.
   int next(std::string_view& chunk);
-  // For an adopted file read to its end: true when what was read is what
-  // was written, false when another program wrote to the file or cut it
-  // meanwhile (through the name it has now).
+  // For a regular file read to its end: true when what was read is the file
+  // as it was when opened (or written), false when another program wrote to
+  // it, cut it or put it back meanwhile. Size and mtime can be set back by
+  // any writer; the change time, the inode and the device cannot. A stream
+  // has no such status and is always taken as it came.
   bool unchanged() const;
 
  private:
   int fd_ = -1;
   bool owned_ = false;
   std::string buf_;
-  std::uint64_t read_ = 0;  // bytes read so far
-  struct stat written_ {};
-  bool adopted_ = false;
+  std::uint64_t start_ = 0;  // offset where reading began
+  std::uint64_t read_ = 0;   // bytes read so far
+  struct stat status_ {};
+  bool regular_ = false;
 };
 
 }  // namespace irga5::io

@@ -20,6 +20,8 @@ class DigitSink {
   virtual void append(std::string_view digits) = 0;
   // Takes back the last `count` digits appended.
   virtual void retract(std::uint64_t count) = 0;
+  // The first failure of the sink to take digits, or 0.
+  virtual int error() const { return 0; }
 };
 
 // Digits collected in a string, for a source held in memory.
@@ -52,6 +54,11 @@ class Normaliser {
   // Bytes of the current line held between two push() calls: never more
   // than the hold limit, whatever the line, its characters or its encoding.
   std::size_t held() const { return pending_.size(); }
+  // True while a line longer than the hold limit is judged a piece at a
+  // time: its digits are handed on and may all be taken back. Otherwise
+  // only the digits of the current line may be taken back, never more
+  // than kHoldLimit.
+  bool in_long_line() const { return long_line_; }
 
  private:
   // Where the line read so far stands against the code-line rule: trimmed

@@ -2,54 +2,69 @@
 
 #include <sys/stat.h>
 
-#include "io/output_file.h"
-#include "source/normalise.h"
+#include "io/replacing_file.h"
 
 namespace irga5::source {
 namespace {
 
-// The digits of the source, written to the intermediate file as they come.
+using F = io::IoFailure;
+
+// The digits of the source, written to a file as they come.
+template <typename File>
 class FileSink final : public DigitSink {
  public:
-  explicit FileSink(io::OutputFile& file) : file_(file) {}
+  explicit FileSink(File& file) : file_(file) {}
   void append(std::string_view digits) override {
     if (err_ == 0) err_ = file_.write(digits);
   }
   void retract(std::uint64_t count) override {
     if (err_ == 0) err_ = file_.retract(count);
   }
-  int error() const { return err_; }
+  int error() const override { return err_; }
 
  private:
-  io::OutputFile& file_;
+  File& file_;
   int err_ = 0;
 };
 
 }  // namespace
 
-io::IoFailure prepare_source(io::Reader& in, const std::string& inputfile, Intermediate where,
-                             const text::Codec& codec, io::Reader& digits_back) {
-  using F = io::IoFailure;
-  const std::string name = where == Intermediate::tmpfile ? kTmpfile : "";
-  const auto write_failed = [&name](int err) { return F{F::Op::write, F::Object::intermediate, name, err}; };
-  io::OutputFile tmp;
-  if (int err = where == Intermediate::tmpfile ? tmp.open(kTmpfile) : tmp.open_scratch()) return write_failed(err);
-
+io::IoFailure normalise_source(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
+                               DigitSink& digits, F::Object sink_object, const std::string& sink_name) {
   Normaliser normaliser(codec);
-  FileSink digits(tmp);
   for (;;) {
     std::string_view chunk;
     if (int err = in.next(chunk)) return {F::Op::read, F::Object::source, inputfile, err};
     if (chunk.empty()) break;
     normaliser.push(chunk, digits);
-    if (digits.error() != 0) return write_failed(digits.error());
+    if (digits.error() != 0) return {F::Op::write, sink_object, sink_name, digits.error()};
   }
   normaliser.finish(digits);
-  if (digits.error() != 0) return write_failed(digits.error());
+  if (digits.error() != 0) return {F::Op::write, sink_object, sink_name, digits.error()};
+  if (!in.unchanged()) return {F::Op::changed, F::Object::source, inputfile, 0};
+  return {};
+}
+
+io::IoFailure prepare_tmpfile(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
+                              io::Reader& digits_back) {
+  const std::string name = kTmpfile;
+  io::ReplacingFile tmp;
+  if (int err = tmp.open(name)) return {F::Op::write, F::Object::intermediate, name, err};
+  FileSink digits(tmp);
+  if (F f = normalise_source(in, inputfile, codec, digits, F::Object::intermediate, name)) return f;
   int fd = -1;
   struct stat written {};
-  if (int err = tmp.commit(&fd, &written)) return write_failed(err);
+  if (int err = tmp.commit(fd, written)) return {F::Op::write, F::Object::intermediate, name, err};
   digits_back.adopt(fd, written);
+  return {};
+}
+
+io::IoFailure prepare_scratch(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
+                              io::ScratchFile& scratch) {
+  if (int err = scratch.open()) return {F::Op::write, F::Object::intermediate, {}, err};
+  FileSink digits(scratch);
+  if (F f = normalise_source(in, inputfile, codec, digits, F::Object::intermediate, {})) return f;
+  if (int err = scratch.rewind()) return {F::Op::write, F::Object::intermediate, {}, err};
   return {};
 }
 

@@ -1,32 +1,39 @@
 #pragma once
-// Source preparation: reads the simulator's text file and writes its digits
-// to an intermediate file, "tmpfile" in the current directory or a scratch
-// file without a name; the digit string is then read back from the very
-// file this run wrote, through its own descriptor, never through a name that
+// Source preparation: reads the simulator's text file through the
+// normaliser into the digit string. The dialogue passes it through
+// "tmpfile" in the current directory and reads it back from the very file
+// this run wrote, through its own descriptor, never through a name that
 // another run in the same directory may have taken over meanwhile.
 
 #include <string>
 
 #include "io/failure.h"
 #include "io/reader.h"
+#include "io/scratch_file.h"
+#include "source/normalise.h"
 #include "text/codec.h"
 
 namespace irga5::source {
 
 inline constexpr const char* kTmpfile = "tmpfile";
 
-// Where the digit string goes on its way to the listing.
-enum class Intermediate {
-  tmpfile,  // "tmpfile" in the current directory, left there
-  scratch,  // a file without a name, gone with the run
-};
+// Reads the whole source that `in` reads (named `inputfile` in a message)
+// through the normaliser into `digits`. A sink that fails is told as a
+// failed write of `sink_object` named `sink_name`. A regular source that
+// another program changed while it was read is refused.
+io::IoFailure normalise_source(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
+                               DigitSink& digits, io::IoFailure::Object sink_object, const std::string& sink_name);
 
-// Normalises the source that `in` reads (named `inputfile` in a message)
-// into the intermediate file. "tmpfile" is replaced only once the whole
-// source has been read and all its digits written, so a source that is
-// "tmpfile" itself is read whole first. On success `digits` reads the
-// intermediate file from its start.
-io::IoFailure prepare_source(io::Reader& in, const std::string& inputfile, Intermediate where,
-                             const text::Codec& codec, io::Reader& digits);
+// Normalises the source into "tmpfile", which is replaced only once the
+// whole source has been read and all its digits written, so a source that
+// is "tmpfile" itself is read whole first. On success `digits` reads the
+// file from its start.
+io::IoFailure prepare_tmpfile(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
+                              io::Reader& digits);
+
+// Normalises the source into `scratch`, an unnamed scratch file, and puts
+// its position back at the start.
+io::IoFailure prepare_scratch(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
+                              io::ScratchFile& scratch);
 
 }  // namespace irga5::source

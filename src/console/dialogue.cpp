@@ -1,6 +1,8 @@
-#include "console/run.h"
+#include "console/dialogue.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 
@@ -17,6 +19,9 @@ namespace {
 
 using F = io::IoFailure;
 
+// The banner names the version of the original machine program whose
+// dialogue this one keeps, word for word; it is not the version of this
+// package (IRGA5_VERSION, shown by --version) and does not follow it.
 constexpr std::string_view kBanner = "Дизассемблер Ирга-5 версия 3.2.2";
 
 // The failure tone: a low tone of this length and pitch.
@@ -92,10 +97,29 @@ void refuse(Console& con, std::string_view message, bool sound) {
   if (sound) failure_tone(kDuration, kFreq);
 }
 
-// The greeting and the two questions. Returns false with `status` set when
-// the run ends here; otherwise `inputfile` names an existing entry whose
-// status is `src`.
-bool ask_for_source(Console& con, bool sound, std::string& inputfile, struct stat& src, int& status) {
+// An answer that looks like a code group: the program itself may have been
+// piped in where the answers were expected.
+bool looks_like_code(const std::string& answer) {
+  if (answer.empty() || answer.size() > 8) return false;
+  for (char c : answer)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The refusal of a name under which nothing exists. The user starts again.
+void not_found(Console& con, bool sound, const std::string& instr, const std::string& inputfile) {
+  con.line("Файл с таким именем в текущем каталоге не найден. Начните с начала.");
+  con.line();
+  con.flush();
+  if (!isatty(STDIN_FILENO) && (looks_like_code(instr) || looks_like_code(inputfile)))
+    con.error("похоже, на стандартный ввод подана сама программа, а не ответы на вопросы; "
+              "её листинг пишут irga5dis - (программа на стандартном вводе) или irga5dis ФАЙЛ");
+  if (sound) failure_tone(kDuration, kFreq);
+}
+
+// The greeting and the two questions, then the source opened. Returns false
+// with `status` set when the run ends here.
+bool ask_for_source(Console& con, bool sound, Source& source, int& status) {
   status = 1;
   con.line();
   con.line(std::string(19, ' ') + std::string(kBanner));
@@ -104,11 +128,22 @@ bool ask_for_source(Console& con, bool sound, std::string& inputfile, struct sta
   if (!ask(con, "Показать инструкции? Д/н, Y/n :", instr)) return false;
   if (wants_instructions(con, instr)) instructions(con);
   if (!show_directory(con)) return false;
+  std::string inputfile;
   if (!ask(con, "Введите имя текстового файла для дизассемблирования: ", inputfile, Completion::file_names))
     return false;
-  if (inputfile.empty() || inputfile.find('\0') != std::string::npos || stat(inputfile.c_str(), &src) != 0) {
-    refuse(con, "Файл с таким именем в текущем каталоге не найден. Начните с начала.", sound);
-    status = 0;  // the user starts again
+  // Only a name under which nothing exists is "not found"; a name that
+  // cannot be reached for another reason (no permission, a loop of links,
+  // a name too long) is an error of its own.
+  const int err = inputfile.empty() || inputfile.find('\0') != std::string::npos
+                      ? ENOENT
+                      : open_source(inputfile, false, source);
+  if (err == ENOENT || err == ENOTDIR) {
+    not_found(con, sound, instr, inputfile);
+    status = 0;
+    return false;
+  }
+  if (err != 0) {
+    con.report({F::Op::read, F::Object::source, inputfile, err});
     return false;
   }
   return true;
@@ -116,21 +151,16 @@ bool ask_for_source(Console& con, bool sound, std::string& inputfile, struct sta
 
 // The size line, then the source through "tmpfile" into its listing.
 // Returns false, with the reason on standard error, when that fails.
-bool write_listing(Console& con, const std::string& inputfile, const struct stat& src, const std::string& listing) {
+bool list_source(Console& con, Source& source, const Target& target) {
   con.text("Дизассемблируем файл  ");
-  con.raw(inputfile);
-  con.line("   Размер: " + std::to_string(static_cast<unsigned long long>(src.st_size) / 1024) + " Кбайт");
+  con.name(source.name);
+  con.line("   Размер: " + std::to_string(static_cast<unsigned long long>(source.reader.status().st_size) / 1024) +
+           " Кбайт");
   con.line();
   con.flush();
-  io::Reader source;
-  if (int err = source.open(inputfile.c_str())) {
-    con.report({F::Op::read, F::Object::source, inputfile, err});
-    return false;
-  }
-  const io::IoFailure f =
-      make_listing(source, inputfile, source::Intermediate::tmpfile, listing, header_date(), con.codec());
-  con.report(f);
-  return !f;
+  const Problem p = make_listing(source, target, Route::tmpfile, header_date(), con.codec());
+  report(con, p);
+  return !p;
 }
 
 void say_done(Console& con, bool sound, const std::string& listing) {
@@ -138,32 +168,35 @@ void say_done(Console& con, bool sound, const std::string& listing) {
   if (sound) success_signal();
   con.line("Операция завершена успешно.");
   con.text("Листинг находится в текущем каталоге в файле  ");
-  con.raw(listing);
+  con.name(listing);
   con.line();
   con.line();
 }
 
 // The dialogue and the run itself. Returns the exit status.
-int dialogue(Console& con, bool sound) {
-  std::string inputfile;
-  struct stat src {};
+int talk(Console& con, bool sound) {
+  Source source;
   int status = 0;
-  if (!ask_for_source(con, sound, inputfile, src, status)) return status;
-  const std::string listing = listing_name(inputfile);
-  if (is_own_source(listing, src)) {
-    refuse(con, "Файл листинга совпадает с исходным файлом. Переименуйте исходный файл.", sound);
+  if (!ask_for_source(con, sound, source, status)) return status;
+  const std::string listing = listing_name(source.name);
+  Target target;
+  if (const Problem p = choose_target(listing, false, source, target)) {
+    if (p.kind == Problem::Kind::own_source)
+      refuse(con, "Файл листинга совпадает с исходным файлом. Переименуйте исходный файл.", sound);
+    else
+      report(con, p);
     return 1;
   }
-  if (!write_listing(con, inputfile, src, listing)) return 1;
+  if (!list_source(con, source, target)) return 1;
   say_done(con, sound, listing);
   return 0;
 }
 
 }  // namespace
 
-int run(bool sound, bool output_closed) {
+int run_dialogue(bool sound, bool output_closed) {
   Console con(text::locale_codec(), output_closed);
-  const int status = dialogue(con, sound);
+  const int status = talk(con, sound);
   con.flush();
   if (const int err = con.output_error()) {
     // The run's files are in place; only the console went nowhere.

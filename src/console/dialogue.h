@@ -8,6 +8,6 @@ namespace irga5::console {
 // directory; `sound`: whether the tones are sounded; `output_closed`:
 // standard output was closed at start, which is reported at the end.
 // Returns the exit status.
-int run(bool sound, bool output_closed);
+int run_dialogue(bool sound, bool output_closed);
 
 }  // namespace irga5::console

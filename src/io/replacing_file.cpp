@@ -1,0 +1,78 @@
+#include "io/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace irga5::io {
+namespace {
+
+// The permission bits of the new file: those of the regular file it
+// replaces, less setuid, setgid and sticky; for a new name (or a link,
+// which is replaced, not followed) 0666 & ~umask, as any program that
+// creates a text file gives.
+mode_t creation_mode(const std::string& final_path) {
+  struct stat st;
+  if (lstat(final_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+int ReplacingFile::open(const std::string& final_path) {
+  final_ = final_path;
+  const std::size_t slash = final_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1);
+  const mode_t mode = creation_mode(final_path);
+  if (int err = file_.create(dir)) return err;
+  if (fchmod(file_.fd(), mode) != 0) {
+    const int err = errno;
+    file_.drop();
+    return err;
+  }
+  out_.attach(file_.fd());
+  return 0;
+}
+
+int ReplacingFile::commit() { return commit_keeping(false, nullptr); }
+
+int ReplacingFile::commit(int& reread, struct stat& written) {
+  reread = -1;
+  if (int err = commit_keeping(true, &written)) return err;
+  reread = file_.release();
+  return 0;
+}
+
+int ReplacingFile::commit_keeping(bool keep, struct stat* written) {
+  struct stat before {};
+  int err = out_.flush();
+  if (err == 0 && keep && fstat(file_.fd(), &before) != 0) err = errno;
+  if (err == 0) err = file_.close_written();
+  if (err == 0) err = file_.name_hidden();
+  if (err == 0 && rename(file_.hidden().c_str(), final_.c_str()) != 0) err = errno;
+  if (err != 0) {
+    file_.drop();
+    return err;
+  }
+  file_.forget_name();
+  if (!keep) {
+    file_.drop();
+    return 0;
+  }
+  // Its status once named: naming it changes its ctime. Size and mtime are
+  // those it had before it had a name, so that bytes written through the
+  // new name in between still show as a change to whoever compares.
+  if (fstat(file_.fd(), written) != 0) err = errno;
+  written->st_size = before.st_size;
+  written->st_mtim = before.st_mtim;
+  if (err == 0 && lseek(file_.fd(), 0, SEEK_SET) < 0) err = errno;
+  if (err != 0) file_.drop();
+  return err;
+}
+
+}  // namespace irga5::io
