@@ -11,10 +11,20 @@
 //    rest in the codec gives the original bytes;
 //  - every escape is needed and the shortest: \x only for controls, 0x7F and
 //    characters above ASCII, \u only from 0x100, \U only from 0x10000;
-//  - the directory line of several names is "[" + the quoted names joined by
-//    ", " + "]".
+//  - the directory line that DirectoryStream::write_line makes of a real
+//    directory holding several of these names as files is "[", the quoted
+//    names each once, joined by ", ", and "]": one line, whatever the order
+//    in which the directory hands them out.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,6 +138,57 @@ void check(std::string_view raw, const Codec& codec) {
   FUZZ_CHECK(reencode(back, codec) == raw, q);
 }
 
+// A scratch directory beside the fuzz target (under its build directory),
+// emptied for every input and removed at the end.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tmpl = (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                        "dir-listing-XXXXXX").string();
+    FUZZ_CHECK(mkdtemp(tmpl.data()) != nullptr, tmpl);
+    path_ = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  void clear() const {
+    for (const auto& e : std::filesystem::directory_iterator(path_)) std::filesystem::remove(e.path());
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The directory line of a directory holding `names`, checked against the
+// quoted names.
+void check_line(const ScratchDir& dir, const std::set<std::string>& names, const Codec& codec) {
+  irga5::console::DirectoryStream stream;
+  FUZZ_CHECK(stream.open(dir.path().c_str()) == 0, std::string_view());
+  std::vector<std::string> pieces;
+  FUZZ_CHECK(stream.write_line(codec, [&](std::string_view piece) { pieces.emplace_back(piece); }) == 0,
+             std::string_view());
+  std::string line;
+  for (const std::string& p : pieces) line += p;
+  FUZZ_CHECK(line.find('\n') == std::string::npos, line);
+  FUZZ_CHECK(pieces.size() == names.size() + 2, line);
+  FUZZ_CHECK(pieces.front() == "[" && pieces.back() == "]", line);
+
+  std::multiset<std::string> expected;
+  for (const std::string& n : names) expected.insert(irga5::console::quote_name(codec.decode_escaped(n)));
+  std::multiset<std::string> shown;
+  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+    std::string_view p = pieces[i];
+    if (i > 1) {
+      FUZZ_CHECK(p.starts_with(", "), line);
+      p.remove_prefix(2);
+    }
+    shown.emplace(p);
+  }
+  FUZZ_CHECK(shown == expected, line);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -135,21 +196,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(raw, fuzz::utf8());
   check(raw, fuzz::koi8r());
 
-  // Several names: the input cut at "/", which no file name holds.
-  std::vector<std::string> names;
+  // Several names, the input cut at "/" and NUL, which no file name holds,
+  // made files of a directory; "." and ".." and names too long for a file
+  // are left out.
+  static const ScratchDir dir;
+  dir.clear();
+  std::set<std::string> names;
   std::size_t start = 0;
-  for (std::size_t slash; (slash = raw.find('/', start)) != std::string_view::npos; start = slash + 1)
-    names.emplace_back(raw.substr(start, slash - start));
-  names.emplace_back(raw.substr(start));
-  for (const Codec* codec : {&fuzz::utf8(), &fuzz::koi8r()}) {
-    std::string expected = "[";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (i != 0) expected += ", ";
-      expected += irga5::console::quote_name(codec->decode_escaped(names[i]));
-    }
-    expected += "]";
-    // The directory line joins the quoted names so: it stays one line.
-    FUZZ_CHECK(expected.find('\n') == std::string::npos, expected);
+  for (std::size_t i = 0; i <= raw.size(); ++i) {
+    if (i < raw.size() && raw[i] != '/' && raw[i] != '\0') continue;
+    const std::string name(raw.substr(start, i - start));
+    start = i + 1;
+    if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX) continue;
+    const int fd = ::open((dir.path() / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    FUZZ_CHECK(fd >= 0 || errno == EEXIST, name);
+    if (fd >= 0) close(fd);
+    names.insert(name);
   }
+  check_line(dir, names, fuzz::utf8());
+  check_line(dir, names, fuzz::koi8r());
   return 0;
 }

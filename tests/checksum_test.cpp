@@ -68,6 +68,24 @@ TEST(Checksum, LongStringsOfNines) {
   }
 }
 
+// A byte that is no decimal digit counts nothing wherever it stands among
+// eight, the width the sum takes at once: the bytes next to the digits
+// ("/" and ":"), a space, NUL, and bytes beyond ASCII. Each stands in for
+// one "9" of two groups 9999 (396 in all), the tens digit of its tetrad or
+// the units digit.
+TEST(Checksum, NonDigitsCountNothingInAnyPlace) {
+  for (const char bad : {'/', ':', ' ', '\0', '\x80', '\xb0', '\xc9', '\xff'}) {
+    for (std::size_t at = 0; at < 8; ++at) {
+      std::string text(8, '9');
+      text[at] = bad;
+      Checksum c;
+      c.push(text);
+      EXPECT_EQ(c.ks(), 396u - (at % 2 == 0 ? 90u : 9u)) << "byte " << int(static_cast<unsigned char>(bad))
+                                                          << " at " << at;
+    }
+  }
+}
+
 // The same sums whatever the chunks the digit string arrives in.
 TEST(Checksum, ChunkingDoesNotMatter) {
   const std::string digits = "0001091507120412151500000512";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disasm/lister.h"
+#include "helpers.h"
 
 namespace irga5::disasm {
 namespace {
@@ -22,13 +23,7 @@ std::vector<std::string> lines_of(const std::string& listing) {
   return lines;
 }
 
-std::string listing_of(std::string_view digits) {
-  Lister lister;
-  std::string out;
-  lister.push(digits, out);
-  lister.finish(out);
-  return out;
-}
+using irga5::testing::listing_of;
 
 TEST(DecodeLoop, EmptyDigitStringGivesNoLine) { EXPECT_EQ(listing_of(""), ""); }
 

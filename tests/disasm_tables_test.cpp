@@ -38,6 +38,12 @@ Text decode(const std::string& command1, const std::string& command2, std::int64
   return t;
 }
 
+// `text` with the low tetrad 13 of the second byte 0713 replaced by `a2`.
+std::string with_low_tetrad(std::string text, const std::string& a2) {
+  for (std::size_t at = 0; (at = text.find("13", at)) != std::string::npos; at += a2.size()) text.replace(at, 2, a2);
+  return text;
+}
+
 TEST(DisasmTables, SingleByteCodes) {
   // Of the 256 well-formed first bytes, the 144 of these high tetrads are
   // single bytes, and no other.
@@ -93,11 +99,14 @@ TEST(DisasmTables, Prefix0412Table) {
     }
   }
   EXPECT_EQ(unsupported, 55);
-  // Register-indirect second bytes never reach the table; other high tetrads have no entry.
-  for (const char* high : {"00", "01", "02", "03", "08", "09", "10", "11"}) {
-    const Text d = decode("0412", std::string(high) + "07");
-    EXPECT_NE(d.text.find("07"), std::string::npos) << high;
-  }
+  // Register-indirect second bytes never reach the table: they name the
+  // register in their low tetrad.
+  const std::pair<const char*, const char*> indirect[] = {
+      {"0007", "MOV Y,(R07)"}, {"0107", "MOV (R07),Y"}, {"0207", "MOV X,(R07)"}, {"0307", "MOV (R07),X"},
+      {"0807", "SWA R07"},     {"0907", "SWA S07"},     {"1007", "LOADR 07"},    {"1107", "SAVER 07"},
+  };
+  for (const auto& [second, text] : indirect) EXPECT_EQ(decode("0412", second).text, text) << second;
+  // Other high tetrads have no entry.
   for (const char* second : {"1600", "9999", "0416", "1599"})
     EXPECT_FALSE(decode("0412", second).line) << second;
 }
@@ -110,10 +119,13 @@ TEST(DisasmTables, Groups09And11HaveTheSameOperations) {
     const Text g10 = decode("10" + tetrad(low), "0503");
     ASSERT_TRUE(g09.line && g10.line && g11.line);
     EXPECT_EQ(g09.text.substr(0, g09.text.find(' ')), g11.text.substr(0, g11.text.find(' '))) << low;
-    // Every operation of the three groups shows the low tetrad of the second byte.
-    EXPECT_NE(g09.text.find("03"), std::string::npos) << g09.text;
-    EXPECT_NE(g10.text.find("03"), std::string::npos) << g10.text;
-    EXPECT_NE(g11.text.find("03"), std::string::npos) << g11.text;
+    // Every operation of the three groups shows the low tetrad of the
+    // second byte where the golden code table shows the 13 of 0713: a field,
+    // never digits written into a row.
+    for (const std::string group : {"09", "10", "11"}) {
+      const std::string code = group + tetrad(low);
+      EXPECT_EQ(decode(code, "0703").text, with_low_tetrad(decode(code, "0713").text, "03")) << code;
+    }
   }
 }
 
@@ -139,11 +151,17 @@ TEST(DisasmTables, Groups13And15) {
   }
 }
 
+// The register of a 0413 instruction is the low tetrad of its second byte,
+// whatever the high one.
 TEST(DisasmTables, Prefix0413Registers) {
+  const char* const texts[16] = {
+      "JMP @R05", "JSR @R05",   "CMD R05",     "MOV R05,X",   "MOVD R05,X", "MOV R05,BD", "MOV R05,BP", "MOV S05, M",
+      "ABS R05",  "NEG R05",    "CLR R05",     "MOV X,R05",   "MOVH X,R05", "MOV BD,R05", "MOV BP,R05", "MOV M,S05",
+  };
   for (int high = 0; high <= 15; ++high) {
     const Text d = decode("0413", tetrad(high) + "05");
     EXPECT_TRUE(d.line);
-    EXPECT_NE(d.text.find("05"), std::string::npos) << d.text;
+    EXPECT_EQ(d.text, texts[high]) << high;
   }
 }
 

@@ -5,23 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "disasm/lister.h"
+#include "helpers.h"
 
 namespace irga5::disasm {
 namespace {
 
+using irga5::testing::listing_of;
+
+// A file the test cannot do without.
 std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  return irga5::testing::read_file(path);
 }
 
 // The digit string of a program: its code lines, four ASCII digits each,
@@ -34,15 +34,6 @@ std::string digits_of(const std::string& source) {
     if (line.size() == 4 && line.find_first_not_of("0123456789") == std::string::npos) digits += line;
   }
   return digits;
-}
-
-// The listing of a digit string.
-std::string listing_of(std::string_view digits) {
-  Lister lister;
-  std::string out;
-  lister.push(digits, out);
-  lister.finish(out);
-  return out;
 }
 
 TEST(Golden, DemoLines) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,11 @@ struct Case {
 
 void listing_is(const Scratch& s, const std::string& file, const std::string& typed, const std::string& lines) {
   EXPECT_EQ(s.get(file), header(typed) + lines);
+}
+
+// The check of a refusal: its one error line starts so.
+std::function<void(const Scratch&, const RunResult&)> error_starts(std::string start) {
+  return [start](const Scratch&, const RunResult& r) { EXPECT_TRUE(r.err.starts_with(start)) << r.err; };
 }
 
 std::vector<Case> cases() {
@@ -99,10 +105,7 @@ std::vector<Case> cases() {
        Outcome::listing,
        [](const Scratch& s, const RunResult&) { listing_is(s, "bom.diz", "bom.txt", kProgLines); }},
       {"source is a directory", [](const Scratch& s) { std::filesystem::create_directories(s.path("d.txt")); },
-       "d.txt", Outcome::refused,
-       [](const Scratch&, const RunResult& r) {
-         EXPECT_TRUE(r.err.starts_with("irga5dis: не удалось прочитать исходный файл «d.txt»: ")) << r.err;
-       }},
+       "d.txt", Outcome::refused, error_starts("irga5dis: не удалось прочитать исходный файл «d.txt»: ")},
       {"source is a FIFO without a writer", [](const Scratch& s) { mkfifo(s.path("fifo").c_str(), 0644); },
        "fifo", Outcome::listing,
        [](const Scratch& s, const RunResult&) {
@@ -111,27 +114,22 @@ std::vector<Case> cases() {
       {"dangling link",
        [](const Scratch& s) { std::filesystem::create_symlink("nowhere.txt", s.path("link.txt")); }, "link.txt",
        Outcome::not_found},
-      {"source named like its listing", [](const Scratch& s) { s.put("prog.diz", kProg); }, "prog.diz",
-       Outcome::refused,
-       [](const Scratch& s, const RunResult& r) {
-         EXPECT_NE(r.out.find("Файл листинга совпадает с исходным файлом."), std::string::npos);
-         EXPECT_EQ(s.get("prog.diz"), kProg);
-       }},
-      {"source named tmpfile", [](const Scratch& s) { s.put("tmpfile", kProg); }, "tmpfile", Outcome::listing,
+      // Read whole before it is replaced: its title line too.
+      {"source named tmpfile", [](const Scratch& s) { s.put("tmpfile", "title\n" + kProg); }, "tmpfile",
+       Outcome::listing,
        [](const Scratch& s, const RunResult&) {
          EXPECT_EQ(s.get("tmpfile"), "0600040005010512");
          listing_is(s, "tmpfile.diz", "tmpfile", kProgLines);
        }},
+      // ulimit -f counts blocks of 512 or 1024 bytes: 4 blocks hold the
+      // 1200-digit tmpfile below but neither 20000 digits nor 300 listing lines.
       {"full disk at tmpfile",
        [](const Scratch& s) {
          std::string src;
          for (int i = 0; i < 5000; ++i) src += "0000\n";
          s.put("prog.txt", src);
        },
-       "prog.txt", Outcome::refused,
-       [](const Scratch&, const RunResult& r) {
-         EXPECT_TRUE(r.err.starts_with("irga5dis: не удалось записать промежуточный файл «tmpfile»: ")) << r.err;
-       },
+       "prog.txt", Outcome::refused, error_starts("irga5dis: не удалось записать промежуточный файл «tmpfile»: "),
        "ulimit -f 4;"},
       {"full disk at the listing",
        [](const Scratch& s) {
@@ -139,12 +137,14 @@ std::vector<Case> cases() {
          for (int i = 0; i < 300; ++i) src += "0600\n";
          s.put("prog.txt", src);
        },
-       "prog.txt", Outcome::refused,
-       [](const Scratch& s, const RunResult& r) {
-         EXPECT_TRUE(r.err.starts_with("irga5dis: не удалось записать файл листинга «prog.diz»: ")) << r.err;
-         EXPECT_EQ(s.get("prog.diz"), kEarlierListing);
-       },
+       "prog.txt", Outcome::refused, error_starts("irga5dis: не удалось записать файл листинга «prog.diz»: "),
        "ulimit -f 4;"},
+      {"directory under the listing's name",
+       [](const Scratch& s) {
+         s.put("prog.txt", kProg);
+         std::filesystem::create_directories(s.path("prog.diz"));
+       },
+       "prog.txt", Outcome::refused, error_starts("irga5dis: не удалось записать файл листинга «prog.diz»: ")},
       {"a name of 4,000 characters", [](const Scratch&) {}, std::string(4000, 'a'), Outcome::not_found},
       {"a name with a newline shows escaped and cannot be typed",
        [](const Scratch& s) { s.put("a\nb.txt", kProg); }, "a", Outcome::not_found,
@@ -160,6 +160,7 @@ TEST(Hostile, InputsAndSituations) {
     s.put("tmpfile", s.has("tmpfile") ? s.get("tmpfile") : kEarlierTmpfile);
     if (!s.has("prog.diz")) s.put("prog.diz", kEarlierListing);
     const std::string tmpfile_before = s.get("tmpfile");
+    const std::vector<std::string> names_before = s.names();
     const RunResult r = s.run("n\n" + c.typed + "\n", "C.UTF-8", c.shell_prefix);
     EXPECT_LT(r.status, 128) << "ended by a signal";
     for (const std::string& n : s.names()) EXPECT_FALSE(n.starts_with(".irga5dis-")) << "temporary file left: " << n;
@@ -175,15 +176,20 @@ TEST(Hostile, InputsAndSituations) {
         EXPECT_NE(r.out.find("Файл с таким именем в текущем каталоге не найден."), std::string::npos);
         EXPECT_EQ(s.get("tmpfile"), tmpfile_before);
         EXPECT_EQ(s.get("prog.diz"), kEarlierListing);
+        EXPECT_EQ(s.names(), names_before);
         break;
       case Outcome::refused:
+        // One line on standard error, and the user's files as they were.
         EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.out.find("Операция завершена успешно."), std::string::npos);
+        EXPECT_EQ(s.names(), names_before);
         {
           const std::string tmp = s.get("tmpfile");
           EXPECT_TRUE(tmp == tmpfile_before || tmp.find_first_not_of("0123456789") == std::string::npos);
-          const std::string listing = s.get("prog.diz");
-          EXPECT_TRUE(listing == kEarlierListing || listing == kProg);
+          if (std::filesystem::is_regular_file(s.path("prog.diz"))) {
+            EXPECT_EQ(s.get("prog.diz"), kEarlierListing);
+          }
         }
         break;
     }

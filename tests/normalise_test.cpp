@@ -81,6 +81,13 @@ TEST(NormaliseTest, PaddingAndFiltering) {
                 {"minus", "-5\n", ""},
                 {"plus", "+5\n", ""},
                 {"trailing semicolon", "0512;\n", ""},
+                // Four bytes and a line end, one of them a neighbour of the
+                // digits, in each place.
+                {"slash first", "/512\n", ""},
+                {"colon second", "0:12\n", ""},
+                {"slash third", "05/2\n", ""},
+                {"colon last", "051:\n", ""},
+                {"space last", "051 \n", "0051"},
                 {"title and comments", "Program\n\n0005\n; comment\n0512\n", "00050512"},
                 {"empty source", "", ""},
             },
@@ -192,6 +199,16 @@ TEST(NormaliseTest, InvalidBytesSpoilOnlyTheirLine) {
                 {"encoded surrogate", "\xED\xB3\xBF" "5\n7", "0007"},
             },
             utf8_codec());
+}
+
+// An encoding in which ASCII bytes are other characters (EBCDIC): the
+// bytes of ASCII digits are no digits there, its own digits are.
+TEST(NormaliseTest, EncodingWhereAsciiBytesAreOtherCharacters) {
+  const auto ebcdic = text::Codec::open("IBM037", nullptr);
+  ASSERT_TRUE(ebcdic);
+  ASSERT_FALSE(ebcdic->ascii_compatible());
+  EXPECT_EQ(normalise("0512\n", *ebcdic), "");
+  EXPECT_EQ(normalise("\xF0\xF5\xF1\xF2\n", *ebcdic), "0512");
 }
 
 TEST(NormaliseTest, Koi8rSource) {

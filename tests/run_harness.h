@@ -19,21 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "helpers.h"
+
 namespace irga5::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // A single-quoted shell word.
 inline std::string quote(const std::string& word) {

@@ -225,15 +225,6 @@ TEST(Run, ListingThatWouldOverwriteItsSourceIsRefused) {
   }
 }
 
-TEST(Run, SourceNamedTmpfileIsReadWholeFirst) {
-  Scratch s;
-  s.put("tmpfile", "title\n0005\n0512\n");
-  const RunResult r = s.run("n\ntmpfile\n");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(s.get("tmpfile"), "00050512");
-  EXPECT_NE(s.get("tmpfile.diz").find("Контрольная сумма без кода 0512:  5\n"), std::string::npos);
-}
-
 TEST(Run, SecondRunReplacesTmpfileAndListing) {
   Scratch s;
   s.put("prog.txt", kProg);
@@ -242,63 +233,6 @@ TEST(Run, SecondRunReplacesTmpfileAndListing) {
   ASSERT_EQ(s.run("n\nprog.txt\n").status, 0);
   EXPECT_EQ(s.get("tmpfile"), "0600040005010512");
   EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
-}
-
-// Failures that the program cannot get round: one line on standard error,
-// status 1, and the user's files as they were.
-TEST(Run, FailuresLeaveEarlierFilesUntouched) {
-  struct Case {
-    const char* name;
-    const char* typed;
-    const char* shell_prefix;
-    const char* message;  // start of the error line
-    void (*setup)(const Scratch&);
-  };
-  const Case cases[] = {
-      {"source is a directory", "dir", "", "irga5dis: не удалось прочитать исходный файл «dir»: ",
-       [](const Scratch& s) { std::filesystem::create_directories(s.path("dir")); }},
-      // ulimit -f counts blocks of 512 or 1024 bytes: 4 blocks hold the
-      // 1200-digit tmpfile below but neither 20000 digits nor 300 listing lines.
-      {"full disk at tmpfile", "prog.txt", "ulimit -f 4;",
-       "irga5dis: не удалось записать промежуточный файл «tmpfile»: ",
-       [](const Scratch& s) {
-         std::string src;
-         for (int i = 0; i < 5000; ++i) src += "0000\n";
-         s.put("prog.txt", src);
-       }},
-      {"full disk at the listing", "prog.txt", "ulimit -f 4;",
-       "irga5dis: не удалось записать файл листинга «prog.diz»: ",
-       [](const Scratch& s) {
-         std::string src;
-         for (int i = 0; i < 300; ++i) src += "0600\n";
-         s.put("prog.txt", src);
-       }},
-      {"directory under the listing's name", "prog.txt", "",
-       "irga5dis: не удалось записать файл листинга «prog.diz»: ",
-       [](const Scratch& s) {
-         s.put("prog.txt", kProg);
-         std::filesystem::create_directories(s.path("prog.diz"));
-       }},
-  };
-  for (const Case& c : cases) {
-    Scratch s;
-    c.setup(s);
-    s.put("tmpfile", "earlier tmpfile");
-    if (!s.has("prog.diz")) s.put("prog.diz", "earlier listing");
-    const std::vector<std::string> before = s.names();
-    const RunResult r = s.run(std::string("n\n") + c.typed + "\n", "C.UTF-8", c.shell_prefix);
-    EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_TRUE(r.err.starts_with(c.message)) << c.name << ": " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name;
-    EXPECT_EQ(r.out.find("Операция завершена успешно."), std::string::npos) << c.name;
-    EXPECT_EQ(s.names(), before) << c.name << ": no temporary file may be left";
-    if (std::filesystem::is_regular_file(s.path("prog.diz"))) {
-      EXPECT_EQ(s.get("prog.diz"), "earlier listing") << c.name;
-    }
-    const std::string tmp = s.get("tmpfile");
-    EXPECT_TRUE(tmp == "earlier tmpfile" || tmp.find_first_not_of("0123456789") == std::string::npos)
-        << c.name;
-  }
 }
 
 TEST(Run, WorksTheSameWithoutAPlayer) {

@@ -103,10 +103,7 @@ TEST(Trust, TmpfileWrittenByAnotherProgramMeanwhileIsReported) {
     // file system's timestamps.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // Written in place, as a shell's ">" or an editor would.
-    {
-      std::ofstream out(s.path("tmpfile"), std::ios::binary | std::ios::trunc);
-      out << c.written;
-    }
+    write_file(s.path("tmpfile"), c.written);
     const RunResult r = s.finish(a);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "irga5dis: во время работы другая программа изменила промежуточный файл «tmpfile»\n");
