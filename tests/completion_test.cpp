@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ struct Case {
   std::vector<std::string> words;  // offered, sorted
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << "«" << c.line << "»"; }
+
 class CompletionOf : public Completion, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(CompletionOf, OffersTheseWords) {
@@ -128,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The listing's name for -o, in all three spellings.
         Case{"irga5dis -o ", kEveryName}, Case{"irga5dis -o pr", kProgs}, Case{"irga5dis --output=pr", kProgs},
         Case{"irga5dis --output pr", kProgs}, Case{"irga5dis -opr", {"-oprog.old.txt", "-oprog.txt"}},
+        // A hyphen after -o starts a name, not an option.
+        Case{"irga5dis -o -", {"-x.txt"}}, Case{"irga5dis --output -", {"-x.txt"}},
         // FILE: any name, after options that take no word of their own too.
         Case{"irga5dis ", kEveryName}, Case{"irga5dis pr", kProgs}, Case{"irga5dis my", {"my prog.txt"}},
         Case{"irga5dis --color pr", kProgs}, Case{"irga5dis --jumps --xref prog.o", {"prog.old.txt"}},
