@@ -1,5 +1,7 @@
-# Thin wrapper over CMake presets. On Debian 12 (with make itself installed)
-# every target first installs the Debian packages it needs that are missing:
+# Thin wrapper over CMake presets. A plain `make` (or `make all`) builds the
+# program with what is installed and installs nothing. On Debian 12 (with
+# make itself installed) `make run`, `make test`, `make deps` and the other
+# targets first install the Debian packages they need that are missing:
 # `make run` only what the program needs to build and run, `make test` the
 # rest of the tool chain of the tests.
 
@@ -9,9 +11,10 @@ RUN_PACKAGES  := g++ cmake make pkg-config libicu-dev libedit-dev
 # Tests, sanitizers, the install check and the package: GoogleTest, Google
 # Benchmark, the KOI8-R locale (locales), real `play` (sox), a real terminal
 # (tmux), man page checks (mandoc, man-db, groff-base), the .deb and its
-# checks (dpkg-dev, file, lintian), fault injection (strace).
+# checks (dpkg-dev, file, lintian), fault injection (strace), the shell
+# completion tried in bash with its completion library (bash-completion).
 TEST_PACKAGES := libgtest-dev googletest libbenchmark-dev locales sox tmux mandoc man-db groff-base \
-                 dpkg-dev file lintian strace
+                 dpkg-dev file lintian strace bash-completion
 JOBS     ?= $(shell nproc)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -19,9 +22,11 @@ SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # directory they enter and leave.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps deps-run build build-program run test sanitize release bench fuzz package install-check clean
+.PHONY: all program deps deps-run build build-program run test sanitize release bench fuzz package install-check clean
 
-all: build
+# A plain `make` installs nothing: it builds the program alone with the tools
+# at hand, and says which target installs them when they are missing.
+all: program
 
 # Installs the Debian packages given as arguments that are not installed yet,
 # non-interactively but with apt's own progress shown: what it fetches,
@@ -50,18 +55,37 @@ deps: deps-run
 # reuses what is built. One line while it builds; the compiler's output only
 # when the build fails.
 BUILD_LOG := build/debug/build-program.log
-build-program: deps-run
+define build_program
+	@command -v cmake >/dev/null || \
+	  { echo "cmake is not installed; \`make deps-run\` (or \`make run\`) installs what the build needs." >&2; exit 1; }
 	@echo "Building irga5dis in build/debug..."
 	@cmake --preset debug -DIRGA5_TESTS=OFF >/dev/null
 	@cmake --build --preset debug -j $(JOBS) --target irga5dis >$(BUILD_LOG) 2>&1 || \
 	  { cat $(BUILD_LOG) >&2; echo "The build failed; its output is above and in $(BUILD_LOG)." >&2; exit 1; }
+endef
+
+program:
+	$(build_program)
+
+build-program: deps-run
+	$(build_program)
 
 # Started among the sample programs, so the directory line shows them:
 # answer «н», then «prog.txt» or «demo.txt»; the listing and tmpfile are
-# written there too. The hint line is ASCII, readable in any locale.
+# written there too. The hint line is ASCII, readable in any locale. The
+# tones need an ALSA playback device (/dev/snd/pcmC<card>D<device>p); where
+# there is none, `play` would only print its complaints between the
+# program's lines, so the dialogue starts with --no-sound and the hint line
+# says why.
 run: build-program
-	@echo "Starting irga5dis in examples/: answer n (no instructions), then type prog.txt or demo.txt."
-	@cd examples && exec ../build/debug/irga5dis
+	@cd examples && set -- /dev/snd/pcmC*D*p && \
+	if [ -e "$$1" ]; then \
+	  echo "Starting irga5dis in examples/: answer n (no instructions), then type prog.txt or demo.txt."; \
+	  exec ../build/debug/irga5dis; \
+	else \
+	  echo "Starting irga5dis --no-sound in examples/ (no sound device here): answer n (no instructions), then type prog.txt or demo.txt."; \
+	  exec ../build/debug/irga5dis --no-sound; \
+	fi
 
 build: deps
 	@cmake --preset debug -DIRGA5_TESTS=ON >/dev/null

@@ -1,5 +1,5 @@
-# Install rules for the manual pages, the documentation, the sample programs
-# and the Debian package.
+# Install rules for the manual pages, the documentation, the sample programs,
+# the bash completion and the Debian package.
 #
 # The program finds its documentation pages at run time, beside its own
 # binary as installed (console/doc_pages.cpp), so an install under another
@@ -36,6 +36,9 @@ install(FILES docs/simulator.md docs/formats.md docs/disassembler.md docs/instru
 install(FILES packaging/copyright "${_irga5_gz_dir}/changelog.Debian.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME irga5dis)
 install(FILES examples/prog.txt examples/demo.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# Completion of the options and file names in bash, where the bash-completion
+# package looks for it on demand, named after the command it completes.
+install(FILES packaging/bash-completion/irga5dis DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # A stripped install (cmake --install --strip, and every package, see
 # CPACK_STRIP_FILES) also drops the compiler's .comment and .note sections,
