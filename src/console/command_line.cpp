@@ -4,7 +4,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "console/header_date.h"
 #include "console/listing_job.h"
 #include "console/run.h"
+#include "console/view_job.h"
 #include "io/fatal_signals.h"
 #include "text/codec.h"
 
@@ -48,6 +53,15 @@ constexpr std::string_view kUsage =
     "\n"
     "  -o, --output=ФАЙЛ  записать листинг единственного ФАЙЛА в этот файл\n"
     "                     (- - в стандартный вывод)\n"
+    "      --jumps[=ascii]  поле стрелок слева от строк: от каждого перехода\n"
+    "                     к его цели; ascii - только символы ASCII\n"
+    "      --xref         после контрольных сумм - перекрёстные ссылки:\n"
+    "                     адреса переходов и откуда на них переходят\n"
+    "                     (с --jumps или --xref переход мимо команды\n"
+    "                     отмечается в конце его строки)\n"
+    "      --color[=КОГДА]  цвета: auto (по умолчанию; только на терминал,\n"
+    "                     не при TERM=dumb и непустой NO_COLOR), always, never\n"
+    "      --origin=N     базовый адрес: все адреса листинга больше на N\n"
     "      --no-sound     вести диалог без звуковых сигналов\n"
     "      --help         показать эту справку и выйти\n"
     "      --version      показать версию и выйти\n"
@@ -73,13 +87,17 @@ constexpr std::string_view kVersion =
     "Лицензия MIT: программу можно использовать, изменять и распространять\n"
     "свободно; она поставляется без каких-либо гарантий.\n";
 
-enum Option { kNoSoundOption = 256, kHelpOption, kVersionOption };
+enum Option { kNoSoundOption = 256, kHelpOption, kVersionOption, kJumpsOption, kXrefOption, kColorOption, kOriginOption };
 
 constexpr struct option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"no-sound", no_argument, nullptr, kNoSoundOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
+    {"jumps", optional_argument, nullptr, kJumpsOption},
+    {"xref", no_argument, nullptr, kXrefOption},
+    {"color", optional_argument, nullptr, kColorOption},
+    {"origin", required_argument, nullptr, kOriginOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -88,7 +106,32 @@ struct Options {
   bool has_output = false;
   std::string output;  // "-": standard output
   std::vector<std::string> files;
+  // The reading views; none of them: the plain listing.
+  disasm::ViewOptions views;
+  enum class Colour { never, automatic, always } colour = Colour::never;
+  bool jumps_ascii = false;  // --jumps=ascii
+  bool views_asked = false;
 };
+
+// True when `text` is a non-negative decimal integer that fits; its value
+// in `value`.
+bool parse_origin(const char* text, std::uint64_t& value) {
+  const std::string_view s(text);
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  // Far below the top, so that no address of the listing wraps.
+  return ec == std::errc() && end == s.data() + s.size() && value <= (std::uint64_t{1} << 62);
+}
+
+// --color=auto: colours on a terminal that shows them, unless NO_COLOR.
+bool colour_wanted(Options::Colour when, bool to_standard_output) {
+  if (when != Options::Colour::automatic) return when == Options::Colour::always;
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color != nullptr && *no_color != '\0') return false;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || std::string_view(term) == "dumb") return false;
+  return to_standard_output && isatty(STDOUT_FILENO) == 1;
+}
 
 // Prints text on standard output. Returns the exit status.
 int answer(Console& con, std::string_view text, bool with_docs) {
@@ -140,6 +183,30 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
       case kNoSoundOption:
         opts.sound = false;
         break;
+      case kJumpsOption:
+        if (optarg != nullptr && std::string_view(optarg) != "ascii")
+          return usage_error(con, "неверное значение опции --jumps: " + con.quote(optarg) + " (можно ascii)");
+        opts.views.jumps = opts.views_asked = true;
+        opts.jumps_ascii = optarg != nullptr;
+        break;
+      case kXrefOption:
+        opts.views.xref = opts.views_asked = true;
+        break;
+      case kColorOption: {
+        const std::string_view when = optarg != nullptr ? optarg : "auto";
+        if (when == "auto") opts.colour = Options::Colour::automatic;
+        else if (when == "always") opts.colour = Options::Colour::always;
+        else if (when == "never") opts.colour = Options::Colour::never;
+        else return usage_error(con, "неверное значение опции --color: " + con.quote(when) + " (можно auto, always, never)");
+        opts.views_asked = true;
+        break;
+      }
+      case kOriginOption:
+        if (!parse_origin(optarg, opts.views.origin))
+          return usage_error(con, "неверное значение опции --origin: " + con.quote(optarg) +
+                                      " (нужно целое неотрицательное десятичное число)");
+        opts.views_asked = true;
+        break;
       case kHelpOption:
         return answer(con, kUsage, true);
       case kVersionOption:
@@ -179,6 +246,19 @@ bool list_file(Console& con, const Options& opts, const std::string& file, bool 
   if (!listing.empty() && fstat(source.fd(), &src) == 0 && is_own_source(listing, src)) {
     con.error("файл листинга совпадает с исходным файлом", listing);
     return false;
+  }
+  if (opts.views_asked) {
+    ViewJob job{opts.views};
+    job.views.ascii = opts.jumps_ascii || !con.codec().utf8();
+    job.views.color = colour_wanted(opts.colour, listing.empty());
+    const F f = make_view_listing(source, file, listing, header_date(), con.codec(), job);
+    con.report(f);
+    if (job.too_many_branches) {
+      con.error("в программе больше " + std::to_string(disasm::Branches::kMaxBranches) +
+                    " переходов: для --jumps и --xref это слишком много", file);
+      return false;
+    }
+    return !f;
   }
   const F f = make_listing(source, file, source::Intermediate::scratch, listing, header_date(), con.codec());
   con.report(f);

@@ -52,6 +52,12 @@ bool Reader::unchanged() const {
          now.st_mtim.tv_nsec == written_.st_mtim.tv_nsec && read_ == static_cast<std::uint64_t>(written_.st_size);
 }
 
+int Reader::rewind() {
+  if (lseek(fd_, 0, SEEK_SET) < 0) return errno;
+  read_ = 0;
+  return 0;
+}
+
 int Reader::next(std::string_view& chunk) {
   for (;;) {
     const ssize_t n = read(fd_, buf_.data(), buf_.size());

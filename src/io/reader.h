@@ -29,6 +29,9 @@ class Reader {
   // Reads the next chunk into `chunk`; an empty chunk means the end.
   // Returns 0 or an errno.
   int next(std::string_view& chunk);
+  // Goes back to the start of a file, for a second reading. Returns 0 or
+  // an errno (a pipe cannot go back).
+  int rewind();
   // For an adopted file read to its end: true when what was read is what
   // was written, false when another program wrote to the file or cut it
   // meanwhile (through the name it has now).
