@@ -51,8 +51,13 @@ bool is_unsupported(const Row& row) { return row.plain && row.before.view() == k
 
 // The cells of the margin.
 enum Cell { blank, vertical, top, bottom, self, horizontal, cross, head };
-constexpr std::string_view kAsciiCells[] = {" ", "|", "/", "\\", "@", "-", "+", ">"};
-constexpr std::string_view kBoxCells[] = {" ", "│", "╭", "╰", "↻", "─", "┼", ">"};
+// Each glyph is copied as four bytes, of which the first `size` count.
+struct Glyph {
+  char bytes[4];
+  std::size_t size;
+};
+constexpr Glyph kAsciiCells[] = {{" ", 1}, {"|", 1}, {"/", 1}, {"\\", 1}, {"@", 1}, {"-", 1}, {"+", 1}, {">", 1}};
+constexpr Glyph kBoxCells[] = {{" ", 1}, {"│", 3}, {"╭", 3}, {"╰", 3}, {"↻", 3}, {"─", 3}, {"┼", 3}, {">", 1}};
 
 // The address column for a target, which may lie below zero: the number
 // and the listing's padding.
@@ -78,13 +83,19 @@ void ViewListing::push(std::string_view digits, std::string& out) {
   sum_.push(digits);
   Visit visit{this, &out};
   walk_.push(digits, visit);
+  flush(out);
+}
+
+void ViewListing::flush(std::string& out) {
+  out.append(batch_, static_cast<std::size_t>(w_ - batch_));
+  w_ = batch_;
 }
 
 // Performance-critical: runs once per instruction of the program.
 void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out) {
   if (d.row == nullptr) return;
-  char buf[kViewLineRoom];
-  char* w = buf;
+  if (w_ > batch_ + kBatch - kViewLineRoom) flush(out);
+  char* w = w_;
   const auto at = static_cast<std::int64_t>(addressbyte);
   if (opts_.jumps) w = put_margin(w, at);
   const Painter paint{opts_.color, is_unsupported(*d.row)};
@@ -101,7 +112,7 @@ void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressby
       *w++ = '\n';
     }
   }
-  out.append(buf, static_cast<std::size_t>(w - buf));
+  w_ = w;
 }
 
 // The margin of the line at `at`: one cell for each column of arrows, an
@@ -145,9 +156,12 @@ char* ViewListing::put_margin(char* w, std::int64_t at) {
   for (int c = 0; c < n; ++c) {
     if (live_[c].on && live_[c].hi <= at) live_[c].on = false;
   }
-  const std::string_view* glyph = opts_.ascii ? kAsciiCells : kBoxCells;
+  const Glyph* glyph = opts_.ascii ? kAsciiCells : kBoxCells;
   if (opts_.color) w = put_str(w, kArrowColour);
-  for (int c = 0; c < n + 2; ++c) w = put_str(w, glyph[cells[c]]);
+  for (int c = 0; c < n + 2; ++c) {
+    std::memcpy(w, glyph[cells[c]].bytes, 4);
+    w += glyph[cells[c]].size;
+  }
   if (opts_.color) w = put_str(w, kReset);
   *w++ = ' ';
   return w;
@@ -182,6 +196,7 @@ char* ViewListing::put_note(char* w, const Branch& br) const {
 void ViewListing::finish(std::string& out) {
   Visit visit{this, &out};
   walk_.finish(visit);
+  flush(out);
   // The checksum lines, as the plain listing ends.
   const std::uint64_t ks = sum_.ks();
   out += "Контрольная сумма всех байт:  ";

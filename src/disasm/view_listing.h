@@ -53,8 +53,14 @@ class ViewListing {
 
   void line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out);
   char* put_margin(char* w, std::int64_t at);
+  void flush(std::string& out);
   char* put_note(char* w, const Branch& br) const;
   void put_xref(std::string& out);
+
+  // Lines are assembled here and appended to the output in large pieces.
+  static constexpr std::size_t kBatch = 1 << 15;
+  char batch_[kBatch];
+  char* w_ = batch_;
 
   ViewOptions opts_;
   Branches& b_;
