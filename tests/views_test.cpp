@@ -174,6 +174,8 @@ TEST(Views, MarginColumns) {
        "/--- \n|/-> \n\\+-> \n \\-- \n     \n"},
       {"one after the other", "1407 0105 0600 1407 0105 0600",
        "/-- \n\\-> \n/-- \n\\-> \n"},
+      {"one ends where the next begins", "1407 0105 1407 0105 0600",
+       "/--- \n\\/-> \n \\-> \n"},
       {"to itself", "0600 1402 0001 0600", "    \n@-> \n    \n"},
       {"to the next line", "1407 0105 0600", "/-- \n\\-> \n"},
   };
