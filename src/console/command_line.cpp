@@ -6,7 +6,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +66,15 @@ constexpr std::string_view kUsage =
     "                     -o - пишет листинги всех ФАЙЛОВ по порядку\n"
     "                     в стандартный вывод; устройство или канал\n"
     "                     пишется на месте\n"
+    "      --jumps[=ascii]  поле стрелок слева от строк: от каждого перехода\n"
+    "                     к его цели; ascii - только символы ASCII\n"
+    "      --xref         после контрольных сумм - перекрёстные ссылки:\n"
+    "                     адреса переходов и откуда на них переходят\n"
+    "                     (с --jumps или --xref переход мимо команды\n"
+    "                     отмечается в конце его строки)\n"
+    "      --color[=КОГДА]  цвета: auto (по умолчанию; только на терминал,\n"
+    "                     не при TERM=dumb и непустой NO_COLOR), always, never\n"
+    "      --origin=N     базовый адрес: все адреса листинга больше на N\n"
     "      --no-sound     вести диалог без звуковых сигналов\n"
     "  -h, --help         показать эту справку и выйти\n"
     "  -V, --version      показать версию и выйти\n"
@@ -88,13 +101,17 @@ constexpr std::string_view kVersion =
     "Лицензия MIT: программу можно использовать, изменять и распространять\n"
     "свободно; она поставляется без каких-либо гарантий.\n";
 
-enum Option { kNoSoundOption = 256 };
+enum Option { kNoSoundOption = 256, kJumpsOption, kXrefOption, kColorOption, kOriginOption };
 
 constexpr struct option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"no-sound", no_argument, nullptr, kNoSoundOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"jumps", optional_argument, nullptr, kJumpsOption},
+    {"xref", no_argument, nullptr, kXrefOption},
+    {"color", optional_argument, nullptr, kColorOption},
+    {"origin", required_argument, nullptr, kOriginOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -103,7 +120,32 @@ struct Options {
   bool has_output = false;
   std::string output;  // "-": standard output
   std::vector<std::string> files;
+  // The reading views; none of them: the plain listing.
+  disasm::ViewOptions views;
+  enum class Colour { never, automatic, always } colour = Colour::never;
+  bool jumps_ascii = false;  // --jumps=ascii
+  bool views_asked = false;
 };
+
+// True when `text` is a non-negative decimal integer that fits; its value
+// in `value`.
+bool parse_origin(const char* text, std::uint64_t& value) {
+  const std::string_view s(text);
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  // Far below the top, so that no address of the listing wraps.
+  return ec == std::errc() && end == s.data() + s.size() && value <= (std::uint64_t{1} << 62);
+}
+
+// --color=auto: colours on a terminal that shows them, unless NO_COLOR.
+bool colour_wanted(Options::Colour when, bool to_standard_output) {
+  if (when != Options::Colour::automatic) return when == Options::Colour::always;
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color != nullptr && *no_color != '\0') return false;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || std::string_view(term) == "dumb") return false;
+  return to_standard_output && isatty(STDOUT_FILENO) == 1;
+}
 
 // Prints text on standard output. Returns the exit status.
 int answer(Console& con, std::string_view text, bool with_docs) {
@@ -156,6 +198,30 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
         break;
       case kNoSoundOption:
         opts.sound = false;
+        break;
+      case kJumpsOption:
+        if (optarg != nullptr && std::string_view(optarg) != "ascii")
+          return usage_error(con, "неверное значение опции --jumps: " + con.quote(optarg) + " (можно ascii)");
+        opts.views.jumps = opts.views_asked = true;
+        opts.jumps_ascii = optarg != nullptr;
+        break;
+      case kXrefOption:
+        opts.views.xref = opts.views_asked = true;
+        break;
+      case kColorOption: {
+        const std::string_view when = optarg != nullptr ? optarg : "auto";
+        if (when == "auto") opts.colour = Options::Colour::automatic;
+        else if (when == "always") opts.colour = Options::Colour::always;
+        else if (when == "never") opts.colour = Options::Colour::never;
+        else return usage_error(con, "неверное значение опции --color: " + con.quote(when) + " (можно auto, always, never)");
+        opts.views_asked = true;
+        break;
+      }
+      case kOriginOption:
+        if (!parse_origin(optarg, opts.views.origin))
+          return usage_error(con, "неверное значение опции --origin: " + con.quote(optarg) +
+                                      " (нужно целое неотрицательное десятичное число)");
+        opts.views_asked = true;
         break;
       case 'h':
         return answer(con, kUsage, true);
@@ -260,7 +326,14 @@ bool list_file(Console& con, const Options& opts, const std::string& file, Close
   }
   Target target;
   Problem p = choose_target(listing, opts.has_output, source, target);
-  if (!p) p = make_listing(source, target, Route::one_pass, header_date(), con.codec());
+  if (!p && opts.views_asked) {
+    disasm::ViewOptions views = opts.views;
+    views.ascii = opts.jumps_ascii || !con.codec().utf8();
+    views.color = colour_wanted(opts.colour, target.kind == Target::Kind::standard_output);
+    p = make_listing(source, target, Route::views, header_date(), con.codec(), &views);
+  } else if (!p) {
+    p = make_listing(source, target, Route::one_pass, header_date(), con.codec());
+  }
   report(con, p);
   return !p;
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "disasm/branches.h"
 #include "disasm/listing.h"
 #include "io/descriptor_output.h"
 #include "io/replacing_file.h"
@@ -209,6 +210,45 @@ Problem through_tmpfile(Source& source, Destination& out, const text::Codec& cod
   return {};
 }
 
+// The reading views: the digit string goes to a scratch file, which is read
+// twice, first for the branches, then for the lines, so that memory grows
+// only with the number of branches.
+Problem with_views(Source& source, Destination& out, const text::Codec& codec, const disasm::ViewOptions& views) {
+  io::ScratchFile scratch;
+  if (F f = source::prepare_scratch(source.reader, source.name, codec, scratch)) return failed(f);
+  if (scratch.size() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0};
+  io::Reader digits;
+  digits.attach(scratch.fd());
+  const auto read_failed = [](int err) { return failed({F::Op::read, F::Object::intermediate, {}, err}); };
+
+  // First reading: the branches and the verdicts on their targets.
+  disasm::BranchCollector collector(views.origin);
+  if (views.checks()) {
+    bool fits = true;
+    for (;;) {
+      std::string_view chunk;
+      if (int err = digits.next(chunk)) return read_failed(err);
+      if (chunk.empty()) break;
+      if (!(fits = collector.push(chunk))) break;
+    }
+    if (!fits || !collector.finish(views.jumps)) return {Problem::Kind::too_many_branches, {}, source.name, 0};
+    if (int err = digits.rewind()) return read_failed(err);
+  }
+
+  // Second reading: the lines.
+  if (int err = out.open()) return out.failure(err);
+  disasm::ViewListing view(views, collector.branches());
+  for (;;) {
+    std::string_view chunk;
+    if (int err = digits.next(chunk)) return read_failed(err);
+    if (chunk.empty()) break;
+    view.push(chunk, out.text());
+    if (int err = out.flush_if_large()) return out.failure(err);
+  }
+  view.finish(out.text());
+  return {};
+}
+
 }  // namespace
 
 std::string listing_name(std::string_view inputfile) {
@@ -259,11 +299,16 @@ Problem choose_target(const std::string& name, bool named_by_user, const Source&
 }
 
 Problem make_listing(Source& source, const Target& target, Route route, std::string_view date,
-                     const text::Codec& codec) {
+                     const text::Codec& codec, const disasm::ViewOptions* views) {
   Destination out(target, codec);
   disasm::put_header(out.text(), text::shown_name(source.name, codec), date);
-  if (Problem p = route == Route::one_pass ? one_pass(source, out, codec) : through_tmpfile(source, out, codec))
-    return p;
+  Problem p;
+  switch (route) {
+    case Route::tmpfile: p = through_tmpfile(source, out, codec); break;
+    case Route::one_pass: p = one_pass(source, out, codec); break;
+    case Route::views: p = with_views(source, out, codec, *views); break;
+  }
+  if (p) return p;
   if (int err = out.flush()) return out.failure(err);
   if (int err = out.commit()) return out.failure(err);
   return {};
@@ -287,6 +332,11 @@ void report(Console& con, const Problem& p) {
       con.error("не удалось записать файл листинга", p.file, std::string_view(what));
       return;
     }
+    case Problem::Kind::too_many_branches:
+      con.error("листинг не записан: в программе", p.file,
+                "больше " + std::to_string(disasm::Branches::kMaxBranches) +
+                    " переходов, для --jumps и --xref это слишком много");
+      return;
     case Problem::Kind::no_code_group:
       con.error("листинг не записан: в файле", p.file,
                 std::string_view("нет ни одной кодовой группы (строки из одних цифр)"));

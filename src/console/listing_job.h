@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "disasm/view_listing.h"
 #include "io/failure.h"
 #include "io/reader.h"
 #include "text/codec.h"
@@ -51,6 +52,7 @@ struct Problem {
     own_source,     // the listing would be written over its own source
     not_a_file,     // the listing's name is a device, a FIFO, a socket or a directory
     no_code_group,  // the source holds no code line
+    too_many_branches,  // more branches than the reading views keep
   };
   Kind kind = Kind::none;
   io::IoFailure io;
@@ -71,12 +73,14 @@ Problem choose_target(const std::string& name, bool named_by_user, const Source&
 enum class Route {
   tmpfile,   // through "tmpfile" in the current directory, read back (the dialogue)
   one_pass,  // straight from the normaliser into the listing, in one pass
+  views,     // through a scratch file read twice: the branches, then the lines with the reading views
 };
 
-// Makes the listing of `source` with `date` in its header. On the one-pass
-// route a source without a code group is refused and nothing is written.
+// Makes the listing of `source` with `date` in its header; `views` for the
+// route of the same name. On the one-pass and views routes a source
+// without a code group is refused and nothing is written.
 Problem make_listing(Source& source, const Target& target, Route route, std::string_view date,
-                     const text::Codec& codec);
+                     const text::Codec& codec, const disasm::ViewOptions* views = nullptr);
 
 // The error line of a listing not made.
 void report(Console& con, const Problem& problem);

@@ -28,6 +28,38 @@ struct Operands {
 // code groups and blanks (11), the mnemonic, and the line end.
 inline constexpr std::size_t kLineRoom = 28 + 4 + 11 + Mnemonic::kCapacity + 1;
 
+// The parts of a listing line, for a view that marks them (a colour).
+enum class Part : std::uint8_t { address, chars, codes, mnemonic, target, end };
+
+// Marks nothing: the plain listing.
+struct NoPaint {
+  char* operator()(char* w, Part) const { return w; }
+};
+
+// The value of a field computed from the values of the tetrads and the
+// address: a bit number or a target address. The values have been checked
+// by the decoder (decode.h).
+inline std::int64_t computed_value(Field field, const Operands& op) {
+  const std::int64_t next = op.printaddress + 1;  // address of the second byte
+  switch (field) {
+    case Field::bit:
+      return tetrad_value(op.B2) - 8;
+    case Field::short_to:
+      return next + tetrad_value(op.B2);
+    case Field::forward:
+      return next + 16 * tetrad_value(op.B2) + tetrad_value(op.A2);
+    case Field::backward:
+      return next - 16 * tetrad_value(op.B2) - tetrad_value(op.A2);
+    case Field::skip:
+      return op.printaddress + 4;
+    case Field::none:
+    case Field::B2:
+    case Field::A2:
+      break;
+  }
+  return 0;
+}
+
 namespace render_detail {
 
 template <std::size_t Width>
@@ -58,49 +90,32 @@ inline char* put_char(char* w, std::string_view c) {
   return w + c.size();
 }
 
-// A field computed from the values of the tetrads and the address. The
-// values have been checked by the decoder (decode.h).
-inline char* put_computed(char* w, Field field, const Operands& op) {
-  const std::int64_t next = op.printaddress + 1;  // address of the second byte
-  switch (field) {
-    case Field::bit:
-      return put_int(w, tetrad_value(op.B2) - 8);
-    case Field::short_to:
-      return put_int(w, next + tetrad_value(op.B2));
-    case Field::forward:
-      return put_int(w, next + 16 * tetrad_value(op.B2) + tetrad_value(op.A2));
-    case Field::backward:
-      return put_int(w, next - 16 * tetrad_value(op.B2) - tetrad_value(op.A2));
-    case Field::skip:
-      return put_int(w, op.printaddress + 4);
-    case Field::none:
-    case Field::B2:
-    case Field::A2:
-      break;
-  }
-  return w;
-}
-
 // One field: most are a tetrad copied as it stands.
-inline char* put_field(char* w, Field field, const Operands& op) {
+template <class Paint>
+inline char* put_field(char* w, Field field, const Operands& op, const Paint& paint) {
   if (field == Field::none) return w;
   if (field <= Field::A2) return put_piece<2>(w, field == Field::B2 ? op.B2 : op.A2);
-  return put_computed(w, field, op);
+  if (!is_target(field)) return put_int(w, computed_value(field, op));
+  w = paint(w, Part::target);
+  w = put_int(w, computed_value(field, op));
+  return paint(w, Part::mnemonic);
 }
 
 }  // namespace render_detail
 
 // Writes the mnemonic text of `row` with the fields taken from `op`, at
-// most Mnemonic::kCapacity bytes with the full-width copies.
-inline char* put_text(char* w, const Row& row, const Operands& op) {
+// most Mnemonic::kCapacity bytes with the full-width copies (and what
+// `paint` adds around the targets).
+template <class Paint = NoPaint>
+inline char* put_text(char* w, const Row& row, const Operands& op, const Paint& paint = {}) {
   using namespace render_detail;
   w = put(w, row.before);
   if (row.plain) return w;
-  w = put_field(w, row.first, op);
+  w = put_field(w, row.first, op, paint);
   w = put(w, row.between);
-  w = put_field(w, row.second, op);
+  w = put_field(w, row.second, op, paint);
   w = put(w, row.after);
-  return put_field(w, row.last, op);
+  return put_field(w, row.last, op, paint);
 }
 
 // Writes the address column: the address in decimal and its padding, which
@@ -120,19 +135,26 @@ inline constexpr std::string_view kSpace2 = "    ";
 // Writes one listing line: address column, character column (the
 // characters of the two bytes), the first code group, the second code
 // group (kSpace2 on a single-byte line), the mnemonic text of `row`, and the
-// line end.
+// line end. `paint` may mark where each part begins (a colour); the plain
+// listing's NoPaint adds nothing.
+template <class Paint = NoPaint>
 inline char* put_line(char* w, std::string_view simvol1, std::string_view simvol2, std::string_view command1,
-                      std::string_view command2, const Row& row, const Operands& op) {
+                      std::string_view command2, const Row& row, const Operands& op, const Paint& paint = {}) {
   using namespace render_detail;
+  w = paint(w, Part::address);
   w = put_address(w, static_cast<std::uint64_t>(op.printaddress));
+  w = paint(w, Part::chars);
   w = put_char(w, simvol1);
   w = put_char(w, simvol2);
   *w++ = ' ';
+  w = paint(w, Part::codes);
   w = put_piece<4>(w, command1);
   *w++ = ' ';
   w = put_piece<4>(w, command2);
   *w++ = ' ';
-  w = put_text(w, row, op);
+  w = paint(w, Part::mnemonic);
+  w = put_text(w, row, op, paint);
+  w = paint(w, Part::end);
   *w++ = '\n';
   return w;
 }

@@ -25,6 +25,12 @@ enum class Field : std::uint8_t {
   skip,      // printaddress + 4: the instruction after the next one
 };
 
+// True for the fields that are the address of another instruction: the
+// branches of the program.
+constexpr bool is_target(Field f) {
+  return f == Field::short_to || f == Field::forward || f == Field::backward || f == Field::skip;
+}
+
 // A text of a row, kept in a fixed width so that it is copied in one move;
 // the width is checked when the tables are compiled.
 template <std::size_t Width>
@@ -73,6 +79,14 @@ struct Row {
   // instruction.
   constexpr bool empty() const { return before.size == 0 && first == Field::none; }
 };
+
+// The field of `row` that is a branch target, or Field::none: no row has
+// more than one.
+constexpr Field target_field(const Row& row) {
+  for (Field f : {row.first, row.second, row.last})
+    if (is_target(f)) return f;
+  return Field::none;
+}
 
 template <std::size_t N>
 using Texts = std::array<std::string_view, N>;

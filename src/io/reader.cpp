@@ -63,6 +63,22 @@ bool Reader::unchanged() const {
          start_ + read_ == static_cast<std::uint64_t>(status_.st_size);
 }
 
+void Reader::attach(int fd) {
+  if (owned_ && fd_ >= 0) close(fd_);
+  fd_ = fd;
+  owned_ = false;
+  read_ = 0;
+  start_ = 0;
+  regular_ = false;  // the caller's own file: nothing to compare
+  buf_.resize(kChunk);
+}
+
+int Reader::rewind() {
+  if (lseek(fd_, 0, SEEK_SET) < 0) return errno;
+  read_ = 0;
+  return 0;
+}
+
 int Reader::next(std::string_view& chunk) {
   for (;;) {
     const ssize_t n = read(fd_, buf_.data(), buf_.size());

@@ -24,6 +24,12 @@ class Reader {
   // Reads from the open descriptor `fd`, which it then owns: a file whose
   // status was `written` when this run finished writing it.
   void adopt(int fd, const struct stat& written);
+  // Reads the file open on `fd` from where it stands; the descriptor stays
+  // the caller's (a scratch file read more than once).
+  void attach(int fd);
+  // Goes back to the start of a file, for a second reading. Returns 0 or
+  // an errno (a pipe cannot go back).
+  int rewind();
   // The descriptor being read, or -1.
   int fd() const { return fd_; }
   // The status of what is read, taken when it was opened (or written).

@@ -1,0 +1,102 @@
+#pragma once
+// The branches of a program: every instruction whose row has a computed
+// target (row.h: a short hop, a forward or backward branch, a skip), found
+// in a first walk over the digit string, with the verdict on its target
+// and, for the margin of arrows, the column its arrow is drawn in.
+//
+// Memory grows with the number of branches only, one small record each: a
+// target lies at most 1684 bytes from its branch (a forward branch over
+// 16*99+99 bytes from the second byte), so the first walk keeps only the
+// last few thousand bytes of the program to judge the targets, never a map
+// of the whole program.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "disasm/decode.h"
+#include "disasm/walk.h"
+
+namespace irga5::disasm {
+
+// Where a branch leads.
+enum class Verdict : std::uint8_t {
+  ok,            // to the first byte of a listed instruction
+  inside,        // to the second byte of the two-byte instruction at target - 1
+  no_line,       // to a byte that gives no line of the listing
+  before_start,  // before the program's first byte
+  past_end,      // after the program's last byte
+};
+
+struct Branch {
+  std::uint64_t from = 0;  // byte offset of the branch instruction from the program's start
+  std::int16_t delta = 0;  // target - from
+  std::uint16_t column = 0;  // margin column of its arrow; kNoColumn: not drawn
+  Verdict verdict = Verdict::ok;
+  std::uint8_t code_size = 0;  // digits of the instruction at the target, for Verdict::ok
+  char code[8] = {};           // its code groups, joined
+  std::int64_t to() const { return static_cast<std::int64_t>(from) + delta; }
+};
+
+inline constexpr std::uint16_t kNoColumn = 0xFFFF;
+
+struct Branches {
+  // More branches than this in one program are refused rather than kept:
+  // 262144 records of 24 bytes and an index of 4 bytes each, 7 MB at most.
+  static constexpr std::size_t kMaxBranches = 262144;
+  // The margin has at most this many columns of arrows; an arrow that
+  // finds none free is left out of the drawing (and counted).
+  static constexpr int kMaxColumns = 16;
+
+  std::vector<Branch> list;           // in the order of the branches' addresses
+  std::vector<std::uint32_t> drawn;   // indexes into `list` of the drawn arrows, by their upper line
+  int columns = 0;                    // the margin's width in arrow columns
+  std::size_t left_out = 0;           // arrows not drawn: no column was free
+  std::uint64_t bytes = 0;            // the program's length in bytes
+};
+
+// The first walk: collects the branches and judges their targets.
+class BranchCollector {
+ public:
+  // The farthest a target lies from its branch, in bytes.
+  static constexpr std::int64_t kReach = 1 + 16 * 99 + 99;
+
+  explicit BranchCollector(std::uint64_t bazovyjadres) : walk_(bazovyjadres), visit_{this} {}
+
+  // Takes the next digits. False once the program has more than
+  // Branches::kMaxBranches branches (the rest is not looked at).
+  bool push(std::string_view digits);
+  // The digit string has ended: judges the last targets and, with
+  // `arrows`, gives every arrow of a good target its column.
+  bool finish(bool arrows);
+
+  Branches& branches() { return b_; }
+
+ private:
+  // What a byte of the program is, for the targets that reach it.
+  enum class ByteKind : std::uint8_t { single, first_of_two, no_line, second };
+  static constexpr std::size_t kRing = 4096;  // > 2 * kReach: the bytes a pending target can reach
+
+  struct Visit {
+    BranchCollector* self;
+    void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) { self->step(f, d, addressbyte); }
+  };
+
+  void step(const Fetch& f, const Decoded& d, std::uint64_t addressbyte);
+  void keep_byte(std::uint64_t at, ByteKind kind, std::string_view group);
+  void judge(Branch& b) const;
+  void assign_columns();
+
+  Walk<Visit> walk_;
+  Visit visit_;
+  Branches b_;
+  std::size_t judged_ = 0;      // branches before this one have their verdict
+  std::uint64_t digits_ = 0;    // digits of the digit string so far
+  bool too_many_ = false;
+  ByteKind kind_[kRing] = {};
+  char group_[kRing][4] = {};
+  std::uint8_t group_size_[kRing] = {};
+};
+
+}  // namespace irga5::disasm

@@ -1,0 +1,279 @@
+#include "disasm/view_listing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "disasm/mnemonic.h"
+#include "disasm/render.h"
+
+namespace irga5::disasm {
+namespace {
+
+// Terminal colours (SGR) that read on dark and on light backgrounds: no
+// white, no yellow, nothing that only differs in brightness from the text.
+constexpr std::string_view kColour[] = {
+    "\x1b[0;36m",    // Part::address: cyan
+    "\x1b[0;32m",    // Part::chars: green
+    "\x1b[0;90m",    // Part::codes: grey
+    "\x1b[0;1m",     // Part::mnemonic: bold
+    "\x1b[0;1;35m",  // Part::target: bold magenta
+    "\x1b[0m",       // Part::end
+};
+constexpr std::string_view kUnsupportedColour = "\x1b[0;1;31m";  // bold red
+constexpr std::string_view kArrowColour = "\x1b[0;34m";          // blue
+constexpr std::string_view kNoteColour = "\x1b[0;31m";           // red
+constexpr std::string_view kReset = "\x1b[0m";
+
+// Room for one line of the view: the plain line, the margin (three bytes a
+// cell in UTF-8), the colours and the note.
+constexpr std::size_t kViewLineRoom = kLineRoom + 3 * (Branches::kMaxColumns + 3) + 16 * 12 + 256;
+
+char* put_str(char* w, std::string_view s) {
+  std::memcpy(w, s.data(), s.size());
+  return w + s.size();
+}
+
+char* put_int(char* w, std::int64_t v) { return std::to_chars(w, w + 24, v).ptr; }
+
+// The colours of a line, or none.
+struct Painter {
+  bool on = false;
+  bool unsupported = false;  // the machine's "Unsupported command"
+  char* operator()(char* w, Part part) const {
+    if (!on) return w;
+    if (part == Part::mnemonic && unsupported) return put_str(w, kUnsupportedColour);
+    return put_str(w, kColour[static_cast<std::size_t>(part)]);
+  }
+};
+
+bool is_unsupported(const Row& row) { return row.plain && row.before.view() == kUnsupported; }
+
+// The cells of the margin.
+enum Cell { blank, vertical, top, bottom, self, horizontal, cross, head };
+// Each glyph is copied as four bytes, of which the first `size` count.
+struct Glyph {
+  char bytes[4];
+  std::size_t size;
+};
+constexpr Glyph kAsciiCells[] = {{" ", 1}, {"|", 1}, {"/", 1}, {"\\", 1}, {"@", 1}, {"-", 1}, {"+", 1}, {">", 1}};
+constexpr Glyph kBoxCells[] = {{" ", 1}, {"│", 3}, {"╭", 3}, {"╰", 3}, {"↻", 3}, {"─", 3}, {"┼", 3}, {">", 1}};
+
+// The address column for a target, which may lie below zero: the number
+// and the listing's padding.
+void append_address(std::string& out, std::int64_t address) {
+  char buf[32];
+  char* w = put_int(buf, address);
+  const auto digits = static_cast<std::size_t>(w - buf);
+  out.append(buf, digits);
+  out.append(digits < 5 ? 7 - digits : 2, ' ');
+}
+
+void append_int(std::string& out, std::int64_t v) {
+  char buf[24];
+  out.append(buf, put_int(buf, v));
+}
+
+}  // namespace
+
+ViewListing::ViewListing(const ViewOptions& opts, Branches& branches)
+    : opts_(opts), b_(branches), walk_(opts.origin) {}
+
+void ViewListing::push(std::string_view digits, std::string& out) {
+  sum_.push(digits);
+  Visit visit{this, &out};
+  walk_.push(digits, visit);
+  flush(out);
+}
+
+void ViewListing::flush(std::string& out) {
+  out.append(batch_, static_cast<std::size_t>(w_ - batch_));
+  w_ = batch_;
+}
+
+// Performance-critical: runs once per instruction of the program.
+void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out) {
+  if (d.row == nullptr) return;
+  if (w_ > batch_ + kBatch - kViewLineRoom) flush(out);
+  char* w = w_;
+  const auto at = static_cast<std::int64_t>(addressbyte);
+  if (opts_.jumps) w = put_margin(w, at);
+  const Painter paint{opts_.color, is_unsupported(*d.row)};
+  if (d.single_byte) {
+    w = put_line(w, d.simvol1, d.simvol2, f.command1, kSpace2, *d.row, {{}, {}, f.printaddress}, paint);
+  } else {
+    w = put_line(w, d.simvol1, d.simvol2, f.command1, f.command2, *d.row, {f.B2, f.A2, f.printaddress}, paint);
+  }
+  if (opts_.checks()) {
+    while (next_branch_ < b_.list.size() && b_.list[next_branch_].from < addressbyte) ++next_branch_;
+    if (next_branch_ < b_.list.size() && b_.list[next_branch_].from == addressbyte &&
+        b_.list[next_branch_].verdict != Verdict::ok) {
+      w = put_note(w - 1, b_.list[next_branch_]);  // before the line end
+      *w++ = '\n';
+    }
+  }
+  w_ = w;
+}
+
+// The margin of the line at `at`: one cell for each column of arrows, an
+// arrow's upper end as a corner that opens downwards, its lower end as one
+// that opens upwards, its lines between as a vertical; from the leftmost
+// end on this line a horizontal runs to the line, crossing the verticals
+// it passes, and ends in a head where this line is a target.
+char* ViewListing::put_margin(char* w, std::int64_t at) {
+  while (next_drawn_ < b_.drawn.size()) {
+    const Branch& br = b_.list[b_.drawn[next_drawn_]];
+    const std::int64_t lo = std::min<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from));
+    if (lo > at) break;
+    live_[br.column] = {lo, std::max<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)), br.to(), true};
+    ++next_drawn_;
+  }
+  Cell cells[Branches::kMaxColumns + 2];
+  const int n = b_.columns;
+  int first_end = -1;
+  bool target = false;
+  for (int c = 0; c < n; ++c) {
+    const Live& a = live_[c];
+    Cell cell = blank;
+    if (a.on && a.lo <= at && at <= a.hi) {
+      cell = a.lo == a.hi ? self : at == a.lo ? top : at == a.hi ? bottom : vertical;
+      if (cell != vertical) {
+        if (first_end < 0) first_end = c;
+        if (a.to == at) target = true;
+      }
+    }
+    cells[c] = cell;
+  }
+  cells[n] = cells[n + 1] = blank;
+  if (first_end >= 0) {
+    for (int c = first_end + 1; c < n; ++c) {
+      if (cells[c] == blank) cells[c] = horizontal;
+      else if (cells[c] == vertical) cells[c] = cross;
+    }
+    cells[n] = horizontal;
+    cells[n + 1] = target ? head : horizontal;
+  }
+  for (int c = 0; c < n; ++c) {
+    if (live_[c].on && live_[c].hi <= at) live_[c].on = false;
+  }
+  const Glyph* glyph = opts_.ascii ? kAsciiCells : kBoxCells;
+  if (opts_.color) w = put_str(w, kArrowColour);
+  for (int c = 0; c < n + 2; ++c) {
+    std::memcpy(w, glyph[cells[c]].bytes, 4);
+    w += glyph[cells[c]].size;
+  }
+  if (opts_.color) w = put_str(w, kReset);
+  *w++ = ' ';
+  return w;
+}
+
+// The note on a branch whose target is no listed instruction, in the
+// program's own addresses.
+char* ViewListing::put_note(char* w, const Branch& br) const {
+  if (opts_.color) w = put_str(w, kNoteColour);
+  w = put_str(w, "  ; ");
+  switch (br.verdict) {
+    case Verdict::ok:
+      break;
+    case Verdict::inside:
+      w = put_str(w, "переход внутрь двухбайтовой команды по адресу ");
+      w = put_int(w, br.to() - 1 + static_cast<std::int64_t>(opts_.origin));
+      break;
+    case Verdict::no_line:
+      w = put_str(w, "переход на байт без строки листинга");
+      break;
+    case Verdict::before_start:
+      w = put_str(w, "переход до начала программы");
+      break;
+    case Verdict::past_end:
+      w = put_str(w, "переход за конец программы");
+      break;
+  }
+  if (opts_.color) w = put_str(w, kReset);
+  return w;
+}
+
+void ViewListing::finish(std::string& out) {
+  Visit visit{this, &out};
+  walk_.finish(visit);
+  flush(out);
+  // The checksum lines, as the plain listing ends.
+  const std::uint64_t ks = sum_.ks();
+  out += "Контрольная сумма всех байт:  ";
+  append_int(out, static_cast<std::int64_t>(ks));
+  out += '\n';
+  if (sum_.last_group() == "0512") {
+    out += "Контрольная сумма без кода 0512:  ";
+    append_int(out, static_cast<std::int64_t>(ks - 17));
+    out += '\n';
+  }
+  if (opts_.jumps && b_.left_out != 0) {
+    out += "Стрелок не показано: ";
+    append_int(out, static_cast<std::int64_t>(b_.left_out));
+    out += " (в поле стрелок не больше ";
+    append_int(out, Branches::kMaxColumns);
+    out += " столбцов)\n";
+  }
+  if (opts_.xref) put_xref(out);
+}
+
+// Every target in address order: the instruction there or why there is
+// none, and the addresses of the branches that reach it.
+void ViewListing::put_xref(std::string& out) {
+  std::vector<Branch>& list = b_.list;
+  std::sort(list.begin(), list.end(), [](const Branch& x, const Branch& y) {
+    return x.to() != y.to() ? x.to() < y.to() : x.from < y.from;
+  });
+  const auto origin = static_cast<std::int64_t>(opts_.origin);
+  out += "\nПерекрёстные ссылки: адрес перехода, что там, откуда переходят\n";
+  std::size_t bad_branches = 0, targets = 0, bad_targets = 0;
+  for (std::size_t i = 0; i < list.size();) {
+    const Branch& first = list[i];
+    ++targets;
+    if (first.verdict != Verdict::ok) ++bad_targets;
+    append_address(out, first.to() + origin);
+    switch (first.verdict) {
+      case Verdict::ok: {
+        const Fetch f = fetch_at({first.code, first.code_size}, 0, first.to() + origin);
+        const Decoded d = decode(f);
+        Mnemonic text;
+        const Operands op = d.single_byte ? Operands{{}, {}, f.printaddress} : Operands{f.B2, f.A2, f.printaddress};
+        text.end_at(put_text(text.data(), *d.row, op));
+        out += text.view();
+        break;
+      }
+      case Verdict::inside:
+        out += "внутри двухбайтовой команды по адресу ";
+        append_int(out, first.to() - 1 + origin);
+        break;
+      case Verdict::no_line:
+        out += "байт без строки листинга";
+        break;
+      case Verdict::before_start:
+        out += "до начала программы";
+        break;
+      case Verdict::past_end:
+        out += "за концом программы";
+        break;
+    }
+    out += "  <- ";
+    const std::int64_t to = first.to();
+    for (bool more = false; i < list.size() && list[i].to() == to; ++i, more = true) {
+      if (more) out += ", ";
+      append_int(out, static_cast<std::int64_t>(list[i].from) + origin);
+      if (list[i].verdict != Verdict::ok) ++bad_branches;
+    }
+    out += '\n';
+  }
+  out += "Переходов: ";
+  append_int(out, static_cast<std::int64_t>(list.size()));
+  out += ", из них с ошибочным адресом: ";
+  append_int(out, static_cast<std::int64_t>(bad_branches));
+  out += ". Адресов перехода: ";
+  append_int(out, static_cast<std::int64_t>(targets));
+  out += ", из них ошибочных: ";
+  append_int(out, static_cast<std::int64_t>(bad_targets));
+  out += ".\n";
+}
+
+}  // namespace irga5::disasm

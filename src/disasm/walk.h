@@ -1,0 +1,75 @@
+#pragma once
+// The walk of the views: the digit string fed in pieces of any size, one
+// decoded instruction at a time handed to a visitor with its fetch window
+// and its address. The decode loop's counters are kept here the same way
+// (decode_loop.h): one byte for a single-byte instruction, two for every
+// other first byte, `printaddress` = `addressbyte` + `bazovyjadres`.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "disasm/decode.h"
+#include "disasm/decode_loop.h"
+#include "disasm/fetch.h"
+
+namespace irga5::disasm {
+
+// Visitor: void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte)
+template <class Visitor>
+class Walk {
+ public:
+  explicit Walk(std::uint64_t bazovyjadres) { counters_.bazovyjadres = counters_.printaddress = bazovyjadres; }
+
+  const Counters& counters() const { return counters_; }
+
+  void push(std::string_view digits, Visitor& visit) {
+    if (held_size_ != 0) {
+      char joined[16];
+      const std::size_t taken = std::min<std::size_t>(digits.size(), 8);
+      std::copy_n(held_, held_size_, joined);
+      std::copy_n(digits.data(), taken, joined + held_size_);
+      const std::size_t size = held_size_ + taken;
+      const std::size_t used = some({joined, size}, false, visit);
+      if (used < held_size_) {
+        held_size_ = size - used;
+        std::copy_n(joined + used, held_size_, held_);
+        return;
+      }
+      digits.remove_prefix(used - held_size_);
+      held_size_ = 0;
+    }
+    const std::size_t used = some(digits, false, visit);
+    held_size_ = digits.size() - used;
+    std::copy_n(digits.data() + used, held_size_, held_);
+  }
+
+  void finish(Visitor& visit) {
+    some({held_, held_size_}, true, visit);
+    held_size_ = 0;
+  }
+
+ private:
+  std::size_t some(std::string_view window, bool at_end, Visitor& visit) {
+    const std::size_t n = window.size();
+    std::size_t pos = 0;
+    while (pos < n && (at_end || n - pos >= 8)) {
+      const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(counters_.printaddress));
+      const Decoded d = decode(f);
+      visit(f, d, counters_.addressbyte);
+      const std::uint64_t bytes = d.single_byte ? 1 : 2;
+      counters_.address += 4 * bytes;
+      counters_.addressbyte += bytes;
+      counters_.printaddress = counters_.addressbyte + counters_.bazovyjadres;
+      pos += 4 * bytes;
+    }
+    return std::min(pos, n);
+  }
+
+  Counters counters_;
+  char held_[8] = {};
+  std::size_t held_size_ = 0;
+};
+
+}  // namespace irga5::disasm

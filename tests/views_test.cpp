@@ -1,0 +1,278 @@
+// The reading views: the branches and the verdicts on their targets, the
+// margin of arrows, the notes, the cross-reference, the base address, and
+// colour only when asked. The example program of docs/disassembler.md is
+// pinned as golden listings.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "disasm/branches.h"
+#include "disasm/listing.h"
+#include "disasm/view_listing.h"
+#include "run_harness.h"
+
+namespace irga5::disasm {
+namespace {
+
+using irga5::testing::read_file;
+
+// The digits of code groups written with blanks between them.
+std::string digits(std::string_view groups) {
+  std::string d;
+  for (char c : groups)
+    if (c != ' ') d += c;
+  return d;
+}
+
+// Both readings of `d`, in pieces of `piece` digits, so that instructions
+// are cut between pushes.
+struct Views {
+  std::string out;
+  Branches branches;
+  bool fits = true;
+};
+Views view_of(const std::string& d, ViewOptions opts, std::size_t piece = 5) {
+  Views v;
+  BranchCollector collector(opts.origin);
+  if (opts.checks()) {
+    for (std::size_t i = 0; i < d.size() && v.fits; i += piece) v.fits = collector.push(std::string_view(d).substr(i, piece));
+    v.fits = v.fits && collector.finish(opts.jumps);
+    if (!v.fits) return v;
+  }
+  ViewListing view(opts, collector.branches());
+  for (std::size_t i = 0; i < d.size(); i += piece) view.push(std::string_view(d).substr(i, piece), v.out);
+  view.finish(v.out);
+  v.branches = collector.branches();
+  return v;
+}
+
+// The example program of the documentation, its code lines joined.
+std::string example_digits() {
+  std::string d;
+  const std::string text = read_file(IRGA5_SOURCE_DIR "/examples/reading.txt");
+  for (std::size_t at = text.find('\n') + 1; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    d += text.substr(at, end - at);
+    at = end + 1;
+  }
+  return d;
+}
+
+TEST(Views, GoldenExample) {
+  struct Case {
+    const char* file;
+    bool ascii;
+    std::uint64_t origin;
+  } const cases[] = {
+      {"reading-box.golden", false, 0},
+      {"reading-ascii.golden", true, 0},
+      {"reading-box-origin.golden", false, 500},
+      {"reading-ascii-origin.golden", true, 500},
+  };
+  for (const Case& c : cases) {
+    ViewOptions opts;
+    opts.jumps = opts.xref = true;
+    opts.ascii = c.ascii;
+    opts.origin = c.origin;
+    EXPECT_EQ(view_of(example_digits(), opts).out, read_file(std::string(IRGA5_SOURCE_DIR "/tests/data/") + c.file))
+        << c.file;
+  }
+}
+
+// Without a view that needs the branches, the lines are the plain
+// listing's, byte for byte, whatever the pieces.
+TEST(Views, WithoutViewsTheListingIsThePlainOne) {
+  for (const char* source : {"/examples/demo.txt", "/examples/reading.txt", "/examples/prog.txt"}) {
+    std::string d;
+    const std::string text = read_file(std::string(IRGA5_SOURCE_DIR) + source);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      const std::string line = text.substr(at, end - at);
+      if (line.size() == 4 && line.find_first_not_of("0123456789") == std::string::npos) d += line;
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+    Listing plain;
+    std::string expected;
+    plain.push(d, expected);
+    plain.finish(expected);
+    for (std::size_t piece : {1, 3, 8, 64}) EXPECT_EQ(view_of(d, {}, piece).out, expected) << source << " " << piece;
+  }
+}
+
+// Where a branch leads, by the kind of its target. `at`: the branch's
+// address; `to`: its target.
+TEST(Views, TargetCases) {
+  struct Case {
+    const char* name;
+    const char* groups;
+    std::uint64_t at;
+    std::int64_t to;
+    Verdict verdict;
+  } const cases[] = {
+      {"forward", "1403 0001 0600 0600", 0, 2, Verdict::ok},
+      {"backward", "0600 0600 1402 0003", 2, 0, Verdict::ok},
+      {"to itself", "0600 1402 0001 0600", 1, 1, Verdict::ok},
+      {"to the next line", "1407 0105 0600", 0, 2, Verdict::ok},
+      {"skip over a two-byte instruction", "1415 0100 0900 0503 0600", 0, 4, Verdict::ok},
+      {"inside a two-byte instruction", "1403 0000 0600", 0, 1, Verdict::inside},
+      {"inside the next one", "1403 0002 1300 0005 0600", 0, 3, Verdict::inside},
+      {"before 0", "1402 0002 0600", 0, -1, Verdict::before_start},
+      {"just past the end", "0600 1403 0001", 1, 3, Verdict::past_end},
+      {"far past the end", "1403 1515 0600", 0, 256, Verdict::past_end},
+      {"the last byte", "1403 0000 0600", 0, 1, Verdict::inside},
+      {"a first byte that gives no line", "1403 0000 0600 1600 0512 0600", 0, 1, Verdict::inside},
+      {"at no line", "1403 0001 1600 0512 0600", 0, 2, Verdict::no_line},
+      {"at the second byte of no line", "1403 0002 1600 0512 0600", 0, 3, Verdict::no_line},
+  };
+  for (const Case& c : cases) {
+    ViewOptions opts;
+    opts.xref = true;
+    const Views v = view_of(digits(c.groups), opts);
+    ASSERT_EQ(v.branches.list.size(), 1u) << c.name;
+    const Branch& br = v.branches.list[0];
+    EXPECT_EQ(br.from, c.at) << c.name;
+    EXPECT_EQ(br.to(), c.to) << c.name;
+    EXPECT_EQ(br.verdict, c.verdict) << c.name;
+  }
+}
+
+// The farthest targets, 1684 bytes ahead and 1682 behind, are judged from
+// the bytes kept behind the walk, in pieces of any size.
+TEST(Views, FarthestTargetsAreJudged) {
+  std::string d = digits("1403 9999");  // 0: forward to 1 + 16*99 + 99 = 1684
+  while (d.size() / 4 < 1684) d += "0600";
+  d += "13000005";  // 1684: a two-byte instruction
+  d += digits("1402 9999");  // 1686: backward to 1686 + 1 - 1683 = 4
+  d += "0600";
+  for (std::size_t piece : {7, 4096}) {
+    ViewOptions opts;
+    opts.jumps = true;
+    const Views v = view_of(d, opts, piece);
+    ASSERT_EQ(v.branches.list.size(), 2u);
+    EXPECT_EQ(v.branches.list[0].to(), 1684);
+    EXPECT_EQ(v.branches.list[0].verdict, Verdict::ok);
+    EXPECT_EQ(v.branches.list[1].to(), 4);
+    EXPECT_EQ(v.branches.list[1].verdict, Verdict::ok);
+  }
+}
+
+// The margin: nested arrows stand outside one another, crossing ones in
+// their own columns, a column is taken again once its arrow has ended.
+TEST(Views, MarginColumns) {
+  struct Case {
+    const char* name;
+    const char* groups;
+    const char* margin;  // the margins of the lines, ASCII, one line each
+  } const cases[] = {
+      {"nested", "1403 0004 1403 0001 0600 0600 0600",
+       "/--- \n|/-- \n|\\-> \n\\--> \n     \n"},
+      {"crossing", "1403 0002 0600 0600 1402 0003 0600",
+       "/--- \n|/-> \n\\+-> \n \\-- \n     \n"},
+      {"one after the other", "1407 0105 0600 1407 0105 0600",
+       "/-- \n\\-> \n/-- \n\\-> \n"},
+      {"one ends where the next begins", "1407 0105 1407 0105 0600",
+       "/--- \n\\/-> \n \\-> \n"},
+      {"to itself", "0600 1402 0001 0600", "    \n@-> \n    \n"},
+      {"to the next line", "1407 0105 0600", "/-- \n\\-> \n"},
+  };
+  for (const Case& c : cases) {
+    ViewOptions opts;
+    opts.jumps = opts.ascii = true;
+    const std::string out = view_of(digits(c.groups), opts).out;
+    std::string margins;
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t end = out.find('\n', at);
+      const std::string line = out.substr(at, end - at);
+      if (line.starts_with("Контрольная")) break;
+      // The margin ends with the blank before the address.
+      std::size_t m = line.size();
+      for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        if (line[i] == ' ' && line[i + 1] >= '0' && line[i + 1] <= '9') {
+          m = i + 1;
+          break;
+        }
+      margins += line.substr(0, m) + "\n";
+      at = end + 1;
+    }
+    EXPECT_EQ(margins, c.margin) << c.name;
+  }
+}
+
+// More arrows alive at once than the margin has columns: the rest are left
+// out of the drawing, counted, and still in the cross-reference.
+TEST(Views, ArrowsBeyondTheMarginAreCounted) {
+  std::string d;
+  const int n = Branches::kMaxColumns + 3;
+  // Branch i at 2i over all that follow it to the line at 2n.
+  const auto group = [](int v) {
+    const std::string high = std::to_string(v / 16), low = std::to_string(v % 16);
+    return (high.size() < 2 ? "0" + high : high) + (low.size() < 2 ? "0" + low : low);
+  };
+  for (int i = 0; i < n; ++i) d += "1403" + group(2 * (n - i) - 1);
+  d += "0600";
+  ViewOptions opts;
+  opts.jumps = opts.xref = true;
+  const Views v = view_of(d, opts);
+  EXPECT_EQ(v.branches.columns, Branches::kMaxColumns);
+  EXPECT_EQ(v.branches.left_out, 3u);
+  EXPECT_NE(v.out.find("Стрелок не показано: 3"), std::string::npos);
+  EXPECT_NE(v.out.find(std::to_string(2 * n) + "     ADD X,Y  <- 0, 2, 4"), std::string::npos) << v.out;
+}
+
+TEST(Views, TooManyBranchesAreRefused) {
+  std::string d;
+  for (std::size_t i = 0; i <= Branches::kMaxBranches; ++i) d += "14150100";
+  ViewOptions opts;
+  opts.xref = true;
+  EXPECT_FALSE(view_of(d, opts, 1 << 16).fits);
+  d.resize(d.size() - 8);
+  EXPECT_TRUE(view_of(d, opts, 1 << 16).fits);
+}
+
+// Colour only when asked: the command line with a file, with a pipe and
+// at a terminal.
+TEST(Views, ColourOnlyWhenAsked) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("irga5-views-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string src = (dir / "p.txt").string();
+  irga5::testing::write_file(src, "1403\n0001\n0600\n0600\n");
+  const std::string bin = IRGA5_BINARY;
+  const auto escapes = [&](const std::string& env, const std::string& opts, bool tty) {
+    const std::string out = (dir / "out").string();
+    std::string cmd = bin + " " + opts + " -o - " + src;
+    if (tty) cmd = "script -qec " + irga5::testing::quote(cmd) + " /dev/null";
+    std::system(("env LC_ALL=C.UTF-8 " + env + " " + cmd + " >" + out + " 2>/dev/null </dev/null").c_str());
+    return read_file(out).find('\x1b') != std::string::npos;
+  };
+  struct Case {
+    const char* env;
+    const char* opts;
+    bool tty;
+    bool colour;
+  } const cases[] = {
+      {"TERM=xterm", "--color=always", false, true},
+      {"TERM=xterm", "--color=never", true, false},
+      {"TERM=xterm", "--color", false, false},
+      {"TERM=xterm", "--color=auto --jumps", false, false},
+      {"TERM=xterm", "--color", true, true},
+      {"TERM=xterm NO_COLOR=1", "--color", true, false},
+      {"TERM=xterm NO_COLOR=", "--color", true, true},
+      {"TERM=xterm NO_COLOR=1", "--color=always", false, true},
+      {"TERM=dumb", "--color", true, false},
+      {"TERM=xterm", "--jumps", true, false},
+  };
+  const bool have_script = std::system("command -v script >/dev/null 2>&1") == 0;
+  for (const Case& c : cases) {
+    if (c.tty && !have_script) continue;
+    EXPECT_EQ(escapes(c.env, c.opts, c.tty), c.colour) << c.env << " " << c.opts << (c.tty ? " at a terminal" : "");
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace irga5::disasm
