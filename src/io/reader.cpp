@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "io/wait.h"
+
 namespace irga5::io {
 namespace {
 
@@ -54,7 +56,7 @@ bool Reader::unchanged() const {
 
 int Reader::next(std::string_view& chunk) {
   for (;;) {
-    const ssize_t n = read(fd_, buf_.data(), buf_.size());
+    const ssize_t n = read_some(fd_, buf_.data(), buf_.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       chunk = {};
