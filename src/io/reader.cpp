@@ -20,13 +20,14 @@ Reader::~Reader() {
 }
 
 int Reader::open(const char* path) {
-  // O_NONBLOCK keeps the open of a FIFO that has no writer from hanging;
-  // reads are blocking again afterwards.
-  fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // A FIFO is read as cat reads it: the open waits until a writer comes,
+  // and the reads then take all it writes. Opened without waiting, the
+  // FIFO would read as empty at once, before any writer had connected.
+  do {
+    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) return errno;
   owned_ = true;
-  const int flags = fcntl(fd_, F_GETFL);
-  if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   buf_.resize(kChunk);
   return 0;
 }

@@ -16,8 +16,8 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Opens `path`. A FIFO without a writer reads as empty instead of blocking.
-  // Returns 0 or an errno.
+  // Opens `path`. A FIFO is waited on until a writer opens it, as cat
+  // waits. Returns 0 or an errno.
   int open(const char* path);
   // Reads from standard input, which stays open afterwards.
   void open_standard_input();
@@ -26,8 +26,9 @@ class Reader {
   void adopt(int fd, const struct stat& written);
   // The descriptor being read, or -1.
   int fd() const { return fd_; }
-  // Reads the next chunk into `chunk`; an empty chunk means the end.
-  // Returns 0 or an errno.
+  // Reads the next chunk into `chunk`; an empty chunk means the end. A
+  // non-blocking descriptor (standard input as the parent left it) is
+  // waited on. Returns 0 or an errno.
   int next(std::string_view& chunk);
   // For an adopted file read to its end: true when what was read is what
   // was written, false when another program wrote to the file or cut it
