@@ -188,7 +188,11 @@ int read_key(EditLine* el, wchar_t* key) {
   std::size_t have = 0;
   for (;;) {
     if (g_continued != 0) {
+      // From the start of the line: after fg the shell has left the cursor
+      // on a fresh line; after a stop that no shell saw, the prompt is
+      // drawn over itself.
       g_continued = 0;
+      std::fputc('\r', stdout);
       el_set(el, EL_REFRESH);
     }
     if (const int err = io::wait_ready(STDIN_FILENO, POLLIN); err != 0) {
