@@ -574,5 +574,30 @@ TEST(Terminal, TabOnNamesNotValidInTheLocaleKeepsTheLine) {
   }
 }
 
+// A terminal handed over non-blocking (the flag lives on the open terminal
+// that the shell shares): the questions wait for their keys, and the flag
+// is left as the parent set it.
+TEST(Terminal, NonBlockingTerminalIsWaitedOut) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  Scratch s;
+  s.put("prog.txt", kProg);
+  const std::string flag = "python3 -c 'import fcntl, os, sys; f = fcntl.fcntl(0, fcntl.F_GETFL); ";
+  Tmux t(socket_name("nonblock"));
+  ASSERT_TRUE(t.start(window_script(
+      s, flag + "fcntl.fcntl(0, fcntl.F_SETFL, f | os.O_NONBLOCK)'\n" + "irga5 C.UTF-8; echo \"exit=$?\"\n" + flag +
+             "print(\"flag-\" + (\"kept\" if f & os.O_NONBLOCK else \"cleared\"))'")));
+  ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the program waits for a key meanwhile
+  t.press({"-l 'н'", "Enter"});
+  ASSERT_TRUE(t.wait_for(kFilePrompt)) << t.screen();
+  t.press({"-l prog.txt", "Enter"});
+  ASSERT_TRUE(t.wait_for("flag-")) << t.screen();
+  const std::string screen = t.screen();
+  EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("flag-kept"), std::string::npos) << screen;
+  EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
+}
+
 }  // namespace
 }  // namespace irga5::testing
