@@ -106,11 +106,11 @@ std::vector<Case> cases() {
        [](const Scratch& s, const RunResult&) { listing_is(s, "bom.diz", "bom.txt", kProgLines); }},
       {"source is a directory", [](const Scratch& s) { std::filesystem::create_directories(s.path("d.txt")); },
        "d.txt", Outcome::refused, error_starts("irga5dis: не удалось прочитать исходный файл «d.txt»: ")},
-      {"source is a FIFO without a writer", [](const Scratch& s) { mkfifo(s.path("fifo").c_str(), 0644); },
+      // Read as cat reads it: the run waits for the writer and lists all it wrote.
+      {"source is a FIFO whose writer comes late", [](const Scratch& s) { mkfifo(s.path("fifo").c_str(), 0644); },
        "fifo", Outcome::listing,
-       [](const Scratch& s, const RunResult&) {
-         listing_is(s, "fifo.diz", "fifo", "Контрольная сумма всех байт:  0\n");
-       }},
+       [](const Scratch& s, const RunResult&) { listing_is(s, "fifo.diz", "fifo", kProgLines); },
+       "(/bin/sleep 0.5; timeout 5 sh -c \"printf '0600\\n0400\\n0501\\n0512\\n' >fifo\") 2>/dev/null &"},
       {"dangling link",
        [](const Scratch& s) { std::filesystem::create_symlink("nowhere.txt", s.path("link.txt")); }, "link.txt",
        Outcome::not_found},

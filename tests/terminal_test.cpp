@@ -422,37 +422,181 @@ TEST(Terminal, EndingSignalLeavesTheTerminalAsItWas) {
   }
 }
 
-// Ctrl-Z at a question gives the shell back a terminal that echoes and
-// collects lines; fg takes editing up again where it was.
+// Stopped at a question and continued: Ctrl-Z gives the shell back a
+// terminal that echoes and collects lines; a stop the program cannot catch
+// (SIGSTOP) leaves the modes to the shell. Either way, once continued, the
+// prompt and what was typed are drawn again on the line after the shell's
+// own, and editing goes on with them.
 TEST(Terminal, StopAndContinueAtAQuestion) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const bool ctrl_z : {true, false}) {
+    SCOPED_TRACE(ctrl_z ? "Ctrl-Z" : "SIGSTOP");
+    Scratch s;
+    s.put("prog.txt", kProg);
+    const fs::path stopped = s.root() / "stopped";
+    Tmux t(socket_name("stop"));
+    // Job control in a script: the program stops alone, and the script goes
+    // on to read the modes and to take it up again.
+    ASSERT_TRUE(t.start(window_script(s, "set -m\nirga5 C.UTF-8\nstty -a >'" + stopped.string() +
+                                             "'\necho modes-read\nfg >/dev/null\necho \"exit=$?\"")));
+    ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+    t.press({"-l 'н'"});
+    ASSERT_TRUE(t.wait_for(kInstrPrompt + "н")) << t.screen();
+    if (ctrl_z) {
+      t.press({"C-z"});
+    } else {
+      const std::string pid = read_file(s.root() / "pid");
+      ASSERT_FALSE(pid.empty());
+      kill(std::stoi(pid), SIGSTOP);
+    }
+    ASSERT_TRUE(t.wait_for("modes-read")) << t.screen();
+    if (ctrl_z) {
+      const std::string modes = read_file(stopped);
+      EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+      EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+    }
+    // Continued: drawn again under the shell's lines, the «н» with it.
+    EXPECT_TRUE(t.wait_for("modes-read\n" + kInstrPrompt + "н")) << t.screen();
+    std::string edited;
+    for (int i = 0; i < 50 && edited.find("-icanon") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      edited = shell_output("stty -F '" + t.tty() + "' -a");
+    }
+    EXPECT_NE(edited.find("-icanon"), std::string::npos) << edited;
+    t.press({"Enter"});
+    ASSERT_TRUE(t.wait_for(kFilePrompt)) << t.screen();
+    EXPECT_EQ(t.screen().find(kInstructions), std::string::npos) << t.screen();
+    t.press({"-l prog.txt", "Enter"});
+    ASSERT_TRUE(t.wait_for("exit=0")) << t.screen();
+    EXPECT_TRUE(s.has("prog.diz"));
+  }
+}
+
+// Both answers given before the second question is asked: pasted at the
+// first one, or typed while the program is held (SIGSTOP) at it. The second
+// answer waits in the terminal for its question, and the run ends with the
+// listing.
+TEST(Terminal, AnswersTypedAheadAreKept) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* what;
+    bool held;                      // the program stopped while the keys come
+    std::string pasted;             // bytes pasted at the first question
+    std::vector<std::string> keys;  // keys pressed after the paste
+    bool instructions;              // the first answer shows them
+  };
+  const Case cases[] = {
+      {"pasted", false, "н\nprog.txt\n", {}, false},
+      {"pasted, the instructions between", false, "Д\nprog.txt\n", {}, true},
+      {"typed while held", true, "", {"-l 'н'", "Enter", "-l prog.txt", "Enter"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.put("prog.txt", kProg);
+    Tmux t(socket_name("ahead"));
+    ASSERT_TRUE(t.start(window_script(s, "irga5 C.UTF-8; echo \"exit=$?\"")));
+    ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+    const std::string pid = read_file(s.root() / "pid");
+    ASSERT_FALSE(pid.empty());
+    if (c.held) kill(std::stoi(pid), SIGSTOP);
+    if (!c.pasted.empty()) t.paste(s.root() / "paste", c.pasted);
+    t.press(c.keys);
+    if (c.held) {
+      // Until the terminal holds all the keys; then the program goes on.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      kill(std::stoi(pid), SIGCONT);
+    }
+    ASSERT_TRUE(t.wait_for("exit=")) << t.screen();
+    const std::string screen = t.screen();
+    EXPECT_NE(screen.find(kFilePrompt + "prog.txt\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(kInstructions) != std::string::npos, c.instructions) << screen;
+    EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
+  }
+}
+
+// Tab on names with bytes that are not characters in the locale (written
+// under another encoding): the line keeps what was typed and grows by the
+// whole characters the names share, never by a part of one; where nothing
+// more can be put in, the bell rings. Names that are valid still complete
+// to the end beside them.
+TEST(Terminal, TabOnNamesNotValidInTheLocaleKeepsTheLine) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* locale;
+    std::vector<std::string> files;
+    std::string typed;
+    std::string line;     // the line after Tab
+    bool bell;            // the bell must ring at the Tab
+    std::string listing;  // made after Enter; empty: the name is not found
+  };
+  const Case cases[] = {
+      {"C.UTF-8", {"bad\xff\xfe.txt"}, "bad", "bad", true, ""},
+      {"C", {"bad\xff\xfe.txt"}, "bad", "bad", true, ""},
+      {"C.UTF-8", {"badly\xff.txt"}, "ba", "badly", true, ""},
+      {"C.UTF-8", {"bad\xff.txt", "bad\xfe.txt"}, "b", "bad", true, ""},
+      {"C.UTF-8", {"sub\xff/inner.txt"}, "s", "sub", true, ""},  // no "/" after a part of a name
+      {"C.UTF-8", {"bad\xff.txt", "good.txt"}, "g", "good.txt", false, "good.diz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale + (" " + c.typed));
+    Scratch s;
+    for (const std::string& f : c.files) {
+      fs::create_directories(s.path(f).parent_path());
+      s.put(f, kProg);
+    }
+    Tmux t(socket_name("badname"));
+    ASSERT_NO_FATAL_FAILURE(to_file_question(t, s, c.locale));
+    t.press({"-l " + c.typed});
+    ASSERT_TRUE(t.wait_for(kFilePrompt + c.typed)) << t.screen();
+    const fs::path raw = s.root() / "terminal.out";
+    ASSERT_EQ(t.tmux("pipe-pane -t t 'cat >>" + raw.string() + "'"), 0);
+    t.press({"Tab"});
+    EXPECT_TRUE(t.wait_for(kFilePrompt + c.line + "\n")) << t.screen();
+    if (c.bell) {
+      bool rang = false;
+      for (int i = 0; i < 50 && !rang; ++i) {
+        rang = read_file(raw).find('\a') != std::string::npos;
+        if (!rang) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      EXPECT_TRUE(rang) << "no bell";
+    }
+    t.press({"Enter"});
+    ASSERT_TRUE(t.wait_for("exit=")) << t.screen();
+    const std::string screen = t.screen();
+    EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+    if (c.listing.empty()) {
+      EXPECT_NE(screen.find("Файл с таким именем в текущем каталоге не найден."), std::string::npos) << screen;
+    } else {
+      EXPECT_TRUE(s.has(c.listing)) << screen;
+    }
+  }
+}
+
+// A terminal handed over non-blocking (the flag lives on the open terminal
+// that the shell shares): the questions wait for their keys, and the flag
+// is left as the parent set it.
+TEST(Terminal, NonBlockingTerminalIsWaitedOut) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   Scratch s;
   s.put("prog.txt", kProg);
-  const fs::path stopped = s.root() / "stopped";
-  Tmux t(socket_name("stop"));
-  // Job control in a script: the program stops alone, and the script goes
-  // on to read the modes and to take it up again.
-  ASSERT_TRUE(t.start(window_script(s, "set -m\nirga5 C.UTF-8\nstty -a >'" + stopped.string() +
-                                           "'\necho modes-read\nfg >/dev/null\necho \"exit=$?\"")));
+  const std::string flag = "python3 -c 'import fcntl, os, sys; f = fcntl.fcntl(0, fcntl.F_GETFL); ";
+  Tmux t(socket_name("nonblock"));
+  ASSERT_TRUE(t.start(window_script(
+      s, flag + "fcntl.fcntl(0, fcntl.F_SETFL, f | os.O_NONBLOCK)'\n" + "irga5 C.UTF-8; echo \"exit=$?\"\n" + flag +
+             "print(\"flag-\" + (\"kept\" if f & os.O_NONBLOCK else \"cleared\"))'")));
   ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
-  t.press({"-l 'н'", "C-z"});
-  ASSERT_TRUE(t.wait_for("modes-read")) << t.screen();
-  const std::string modes = read_file(stopped);
-  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
-  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
-  // Continued: the program edits again, with the «н» typed before.
-  std::string edited;
-  for (int i = 0; i < 50 && edited.find("-icanon") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    edited = shell_output("stty -F '" + t.tty() + "' -a");
-  }
-  EXPECT_NE(edited.find("-icanon"), std::string::npos) << edited;
-  t.press({"Enter"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the program waits for a key meanwhile
+  t.press({"-l 'н'", "Enter"});
   ASSERT_TRUE(t.wait_for(kFilePrompt)) << t.screen();
-  EXPECT_EQ(t.screen().find(kInstructions), std::string::npos) << t.screen();
   t.press({"-l prog.txt", "Enter"});
-  ASSERT_TRUE(t.wait_for("exit=0")) << t.screen();
-  EXPECT_TRUE(s.has("prog.diz"));
+  ASSERT_TRUE(t.wait_for("flag-")) << t.screen();
+  const std::string screen = t.screen();
+  EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("flag-kept"), std::string::npos) << screen;
+  EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
 }
 
 }  // namespace

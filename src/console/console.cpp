@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/wait.h"
 #include "io/write_all.h"
 #include "text/shown_name.h"
 
@@ -15,13 +16,9 @@ namespace {
 // Output is collected up to this size before it is written.
 constexpr std::size_t kOutputBlock = 1 << 16;
 
-// Reads one byte. Returns 1, 0 at the end of input, or -1 with errno set.
-int read_byte(char& c) {
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n >= 0 || errno != EINTR) return static_cast<int>(n);
-  }
-}
+// Reads one byte, waiting on a standard input that the parent left
+// non-blocking. Returns 1, 0 at the end of input, or -1 with errno set.
+int read_byte(char& c) { return static_cast<int>(io::read_some(STDIN_FILENO, &c, 1)); }
 
 }  // namespace
 

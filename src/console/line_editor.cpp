@@ -10,10 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+
+#include "io/wait.h"
 
 // libedit's own file name completion. The library exports these, but the
 // header that declares them (filecomplete.h) is not installed with it.
@@ -84,6 +88,14 @@ struct sigaction g_previous[kEnding];  // what the ending signals did before
 bool g_installed[kEnding];             // which of them have the handler below
 struct sigaction g_previous_stop;      // what SIGTSTP did before
 bool g_stop_installed = false;
+struct sigaction g_previous_continue;  // what SIGCONT did before
+bool g_continue_installed = false;
+// Set when the program is continued (fg) while a question waits: the
+// shell has written on the screen meanwhile, so the prompt and the line
+// typed so far are drawn again before the next key is read.
+volatile sig_atomic_t g_continued = 0;
+
+extern "C" void note_continue(int) { g_continued = 1; }
 
 extern "C" void restore_and_end(int sig) {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_before);
@@ -135,13 +147,23 @@ class SignalGuard {
     sigemptyset(&stop.sa_mask);
     g_stop_installed = sigaction(SIGTSTP, nullptr, &g_previous_stop) == 0 &&
                        g_previous_stop.sa_handler == SIG_DFL && sigaction(SIGTSTP, &stop, nullptr) == 0;
+    // Continued after Ctrl-Z or a SIGSTOP: noted, for the key reader to
+    // redraw. The wait for a key is a poll(), which a signal always ends.
+    struct sigaction cont {};
+    cont.sa_handler = note_continue;
+    cont.sa_flags = SA_RESTART;
+    sigemptyset(&cont.sa_mask);
+    g_continued = 0;
+    g_continue_installed = sigaction(SIGCONT, &cont, &g_previous_continue) == 0;
   }
   ~SignalGuard() {
     for (std::size_t i = 0; i < kEnding; ++i)
       if (g_installed[i]) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
     if (g_stop_installed) sigaction(SIGTSTP, &g_previous_stop, nullptr);
+    if (g_continue_installed) sigaction(SIGCONT, &g_previous_continue, nullptr);
     std::fill(std::begin(g_installed), std::end(g_installed), false);
     g_stop_installed = false;
+    g_continue_installed = false;
   }
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
@@ -154,6 +176,61 @@ char* show_prompt(EditLine* el) {
   return static_cast<std::string*>(prompt)->data();
 }
 
+// Reads the next key as libedit's own reader does, one byte at a time, so
+// that whatever is typed after the line stays in the terminal for the next
+// question; but it waits for the key in poll(), which a terminal handed
+// over non-blocking needs (libedit would clear O_NONBLOCK on the open file
+// it shares with the shell), and which a continue after Ctrl-Z interrupts,
+// so that the prompt and the line are drawn again at once. Returns 1 with
+// the character in `key`, 0 at the end of input, -1 on failure.
+int read_key(EditLine* el, wchar_t* key) {
+  char bytes[MB_LEN_MAX];
+  std::size_t have = 0;
+  for (;;) {
+    if (g_continued != 0) {
+      // From the start of the line: after fg the shell has left the cursor
+      // on a fresh line; after a stop that no shell saw, the prompt is
+      // drawn over itself.
+      g_continued = 0;
+      std::fputc('\r', stdout);
+      el_set(el, EL_REFRESH);
+    }
+    if (const int err = io::wait_ready(STDIN_FILENO, POLLIN); err != 0) {
+      if (err == EINTR) continue;
+      errno = err;
+      return -1;
+    }
+    char byte;
+    const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    if (n < 0) {
+      if (errno == EINTR || io::would_block(errno)) continue;
+      return -1;
+    }
+    if (n == 0) {
+      *key = L'\0';
+      return 0;
+    }
+    bytes[have++] = byte;
+    // A byte that is no character in the locale is dropped; the last byte
+    // of a spoilt sequence may begin the next character.
+    for (;;) {
+      std::mbstate_t state{};
+      const std::size_t r = std::mbrtowc(key, bytes, have, &state);
+      if (r == static_cast<std::size_t>(-2)) {
+        if (have == sizeof bytes) have = 0;
+        break;
+      }
+      if (r != static_cast<std::size_t>(-1)) return 1;
+      if (have == 1) {
+        have = 0;
+        break;
+      }
+      bytes[0] = bytes[have - 1];
+      have = 1;
+    }
+  }
+}
+
 // What follows a name completed to the end: "/" after a directory, so that
 // the next Tab looks inside it; nothing after a file, whose name is the
 // whole answer.
@@ -162,8 +239,48 @@ const char* name_suffix(const char* name) {
   return stat(name, &st) == 0 && S_ISDIR(st.st_mode) ? "/" : "";
 }
 
+// The length of the longest start of `name` that is whole characters in
+// the locale.
+std::size_t valid_start(const char* name) {
+  const std::size_t size = std::strlen(name);
+  std::mbstate_t state{};
+  std::size_t at = 0;
+  while (at < size) {
+    wchar_t c;
+    const std::size_t r = std::mbrtowc(&c, name + at, size - at, &state);
+    if (r == static_cast<std::size_t>(-1) || r == static_cast<std::size_t>(-2)) break;
+    at += r;
+  }
+  return at;
+}
+
+// libedit puts a completion into the line as characters of the locale, and
+// a name with bytes that are not (a file written under another encoding)
+// would come back from that as nothing, after the word typed had been taken
+// out: the line emptied. The common start of the names is therefore cut
+// back to its whole characters, never shorter than what was typed. Where
+// that cut loses part of the one name that fits, the name is listed beside
+// the cut start instead of completed: no "/" then, and a second Tab shows
+// it; the bell tells that nothing more could be put in.
 char** file_name_matches(const char* text, int, int) {
-  return completion_matches(text, fn_filename_completion_function);
+  char** matches = completion_matches(text, fn_filename_completion_function);
+  if (matches == nullptr) return nullptr;
+  const std::size_t whole = std::strlen(matches[0]);
+  const std::size_t keep = std::min(whole, std::max(valid_start(matches[0]), std::strlen(text)));
+  if (keep == whole) return matches;
+  if (matches[1] == nullptr) {
+    // One name: [cut start, name, end].
+    char** listed = static_cast<char**>(std::realloc(matches, 3 * sizeof(char*)));
+    if (listed == nullptr || (listed[1] = strdup(listed[0])) == nullptr) {
+      std::free(listed != nullptr ? listed[0] : matches[0]);
+      std::free(listed != nullptr ? listed : matches);
+      return nullptr;
+    }
+    listed[2] = nullptr;
+    matches = listed;
+  }
+  matches[0][keep] = '\0';
+  return matches;
 }
 
 // Tab at the file question. The whole line is one name, spaces and all,
@@ -215,6 +332,8 @@ Edited edit_line(const text::Codec& codec, std::string_view prompt, Completion c
   EditingLocale locale(codec);
   std::string shown(prompt);
   Discard diagnostics;
+  struct termios before;
+  const bool before_known = tcgetattr(STDIN_FILENO, &before) == 0;
   EditLine* el = el_init("irga5dis", stdin, stdout, diagnostics.file());
   if (el == nullptr) {
     err = errno != 0 ? errno : ENOMEM;
@@ -223,6 +342,7 @@ Edited edit_line(const text::Codec& codec, std::string_view prompt, Completion c
   el_set(el, EL_CLIENTDATA, &shown);
   el_set(el, EL_EDITOR, "emacs");
   el_set(el, EL_PROMPT, &show_prompt);
+  el_wset(el, EL_GETCFN, &read_key);
   // Functions are added with wide names: libedit keeps the names it is
   // given, and would never free the wide copies it makes of narrow ones.
   el_wset(el, EL_ADDFN, L"irga5-end-or-delete", L"End of input on an empty line, else delete", &end_or_delete);
@@ -258,7 +378,14 @@ Edited edit_line(const text::Codec& codec, std::string_view prompt, Completion c
       outcome = Edited::too_long;
     }
   }
+  // libedit's el_end() puts the terminal's modes back with TCSAFLUSH,
+  // which throws away what has been typed and not yet read: the answer to
+  // the next question, typed or pasted ahead. With editing switched off it
+  // leaves the terminal alone, and the modes are put back here, keeping
+  // what waits in the terminal.
+  el_set(el, EL_EDITMODE, 0);
   el_end(el);
+  if (before_known) tcsetattr(STDIN_FILENO, TCSADRAIN, &before);
   return outcome;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "io/wait.h"
+
 namespace irga5::io {
 namespace {
 
@@ -22,6 +24,9 @@ Reader::~Reader() {
 }
 
 int Reader::open(const char* path) {
+  // A FIFO is read as cat reads it: the open waits until a writer comes,
+  // and the reads then take all it writes. Opened without waiting, the
+  // FIFO would read as empty at once, before any writer had connected.
   do {
     fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
@@ -81,7 +86,7 @@ int Reader::rewind() {
 
 int Reader::next(std::string_view& chunk) {
   for (;;) {
-    const ssize_t n = read(fd_, buf_.data(), buf_.size());
+    const ssize_t n = read_some(fd_, buf_.data(), buf_.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       chunk = {};

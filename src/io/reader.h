@@ -16,8 +16,8 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Opens `path` for reading, as cat does: the open of a FIFO waits for a
-  // writer. Returns 0 or an errno.
+  // Opens `path`. A FIFO is waited on until a writer opens it, as cat
+  // waits. Returns 0 or an errno.
   int open(const char* path);
   // Reads from standard input, which stays open afterwards.
   void open_standard_input();
@@ -34,8 +34,9 @@ class Reader {
   int fd() const { return fd_; }
   // The status of what is read, taken when it was opened (or written).
   const struct stat& status() const { return status_; }
-  // Reads the next chunk into `chunk`; an empty chunk means the end.
-  // Returns 0 or an errno.
+  // Reads the next chunk into `chunk`; an empty chunk means the end. A
+  // non-blocking descriptor (standard input as the parent left it) is
+  // waited on. Returns 0 or an errno.
   int next(std::string_view& chunk);
   // For a regular file read to its end: true when what was read is the file
   // as it was when opened (or written), false when another program wrote to

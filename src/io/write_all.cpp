@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "io/wait.h"
+
 namespace irga5::io {
 
 int write_all(int fd, std::string_view bytes) {
@@ -13,7 +15,11 @@ int write_all(int fd, std::string_view bytes) {
     const ssize_t w = ::write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      if (!would_block(errno)) return errno;
+      // A non-blocking pipe or terminal that is full: on once its reader
+      // has taken some.
+      if (const int err = wait_ready(fd, POLLOUT); err != 0 && err != EINTR) return err;
+      continue;
     }
     if (w == 0) return EIO;
     p += w;
