@@ -51,16 +51,22 @@ TEST(CommandLine, UsageErrorsTouchNothing) {
       {{"--bogus=1", "prog.txt"}, "неизвестная опция «--bogus»"},
       {{"--helpx"}, "неизвестная опция «--helpx»"},
       {{"--HELP"}, "неизвестная опция «--HELP»"},
-      {{"-h"}, "неизвестная опция «-h»"},
-      {{"-V"}, "неизвестная опция «-V»"},
+      {{"-Z"}, "неизвестная опция «-Z»"},
+      // A name from outside never reaches the terminal raw.
+      {{"--\x1b]0;x\a"}, "неизвестная опция «--\\x1b]0;x\\x07»"},
+      {{"--bad\nline"}, "неизвестная опция «--bad\\nline»"},
       {{"-xo", "a"}, "неизвестная опция «-x»"},
       {{"--bogus", "--help"}, "неизвестная опция «--bogus»"},  // the first problem ends the run
       {{"prog.txt", "-o"}, "опции «-o» нужен аргумент"},
       {{"prog.txt", "--output"}, "опции «--output» нужен аргумент"},
       {{"--no-sound=yes"}, "опции «--no-sound» не нужен аргумент"},
-      {{"-o", "x.diz"}, "опция -o годится только для одного ФАЙЛА"},
-      {{"-o", "x.diz", "prog.txt", "prog.txt"}, "опция -o годится только для одного ФАЙЛА"},
-      {{"--output=-", "--no-sound"}, "опция -o годится только для одного ФАЙЛА"},
+      {{"-o", "x.diz"}, "опции -o нужен хотя бы один ФАЙЛ"},
+      {{"-o", "x.diz", "prog.txt", "prog.txt"},
+       "опция -o с именем файла годится только для одного ФАЙЛА (-o - - для нескольких)"},
+      {{"--output=-", "--no-sound"}, "опции -o нужен хотя бы один ФАЙЛ"},
+      // An empty name is most often an unset variable of a script.
+      {{"-o", "", "prog.txt"}, "опции «-o» нужно непустое имя файла"},
+      {{"--output=", "prog.txt"}, "опции «--output» нужно непустое имя файла"},
   };
   for (const auto& [args, problem] : cases) {
     Scratch s;
@@ -90,6 +96,9 @@ TEST(CommandLine, HelpAndVersionAnswerAndExit) {
       {{"prog.txt", "--help"}, true},  // options may follow the files: nothing is listed
       {{"--help", "--bogus"}, true},
       {{"-o", "x.diz", "--version", "prog.txt"}, false},
+      {{"-h"}, true},
+      {{"-V"}, false},
+      {{"-V", "-h"}, false},
   };
   for (const Case& c : cases) {
     Scratch s;
@@ -153,9 +162,9 @@ TEST(CommandLine, TextsFollowTheLocaleEncoding) {
 
   Scratch s;
   s.put("prog.txt", kProg);
-  const RunResult refused = run_with(s, {"-V"}, "ru_RU.KOI8-R");
+  const RunResult refused = run_with(s, {"-Z"}, "ru_RU.KOI8-R");
   EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.err, koi8r->encode("irga5dis: неизвестная опция \"-V\"; см. irga5dis --help\n"));
+  EXPECT_EQ(refused.err, koi8r->encode("irga5dis: неизвестная опция \"-Z\"; см. irga5dis --help\n"));
 
   const RunResult version = run_with(s, {"--version"}, "ru_RU.KOI8-R");
   EXPECT_EQ(version.out, koi8r->encode(kVersion));

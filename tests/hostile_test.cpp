@@ -145,7 +145,9 @@ std::vector<Case> cases() {
          std::filesystem::create_directories(s.path("prog.diz"));
        },
        "prog.txt", Outcome::refused, error_starts("irga5dis: не удалось записать файл листинга «prog.diz»: ")},
-      {"a name of 4,000 characters", [](const Scratch&) {}, std::string(4000, 'a'), Outcome::not_found},
+      // Longer than any path: the name cannot be reached, which is not "not found".
+      {"a name of 5,000 characters", [](const Scratch&) {}, std::string(5000, 'a'), Outcome::refused,
+       error_starts("irga5dis: не удалось прочитать исходный файл «" + std::string(5000, 'a') + "»: ")},
       {"a name with a newline shows escaped and cannot be typed",
        [](const Scratch& s) { s.put("a\nb.txt", kProg); }, "a", Outcome::not_found,
        [](const Scratch&, const RunResult& r) { EXPECT_NE(r.out.find("'a\\nb.txt'"), std::string::npos); }},

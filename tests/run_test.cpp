@@ -180,9 +180,13 @@ TEST(Run, NoUsableAnswer) {
 TEST(Run, AnswersUpToTheLimitAreTaken) {
   for (const std::string end : {"\n", "\r\n"}) {
     Scratch s;
-    const RunResult r = s.run("n\n" + std::string(65536, 'a') + end);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(kNotFound), std::string::npos);
+    // Taken whole: the name is too long for the file system, and the error
+    // line shows all of it (a name that cannot be reached is not "not found").
+    const std::string name(65536, 'a');
+    const RunResult r = s.run("n\n" + name + end);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find(kNotFound), std::string::npos);
+    EXPECT_NE(r.err.find("«" + name + "»: " + std::strerror(ENAMETOOLONG) + "\n"), std::string::npos);
   }
 }
 

@@ -308,7 +308,8 @@ TEST(Terminal, AnswerLimitHoldsAtTheTerminal) {
     const char* status;
   };
   const Case cases[] = {
-      {65536, "Файл с таким именем в текущем каталоге не найден.", "exit=0"},
+      // Taken whole, and too long a name for any file: an error, not "not found".
+      {65536, "irga5dis: не удалось прочитать исходный файл «aaaa", "exit=1"},
       {65537, "irga5dis: ответ длиннее 65536 байт\nexit=1", "exit=1"},
   };
   for (const Case& c : cases) {

@@ -192,7 +192,9 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
     switch (c) {
       case 'o':
         // An empty name is most often a variable left unset in a script.
-        if (*optarg == '\0') return usage_error(con, "опции " + con.quote(option_name(arg)) + " нужно непустое имя файла");
+        if (*optarg == '\0')
+          return usage_error(con, "опции " + con.quote(arg.starts_with("--") ? "--output" : "-o") +
+                                      " нужно непустое имя файла");
         opts.has_output = true;
         opts.output = optarg;
         break;
@@ -236,6 +238,7 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
     }
   }
   for (int i = optind; i < argc; ++i) opts.files.emplace_back(argv[i]);
+  if (opts.has_output && opts.files.empty()) return usage_error(con, "опции -o нужен хотя бы один ФАЙЛ");
   if (opts.has_output && opts.output != "-" && opts.files.size() != 1)
     return usage_error(con, "опция -o с именем файла годится только для одного ФАЙЛА (-o - - для нескольких)");
   return -1;

@@ -63,9 +63,14 @@ bool Reader::unchanged() const {
   if (!regular_) return true;
   struct stat now {};
   if (fstat(fd_, &now) != 0) return false;
-  return now.st_dev == status_.st_dev && now.st_ino == status_.st_ino && now.st_size == status_.st_size &&
-         same_time(now.st_mtim, status_.st_mtim) && same_time(now.st_ctim, status_.st_ctim) &&
-         start_ + read_ == static_cast<std::uint64_t>(status_.st_size);
+  if (now.st_dev != status_.st_dev || now.st_ino != status_.st_ino || now.st_size != status_.st_size ||
+      !same_time(now.st_mtim, status_.st_mtim) || start_ + read_ != static_cast<std::uint64_t>(status_.st_size))
+    return false;
+  // A write whose mtime was set back still moved the change time. So does
+  // the loss of the file's last name (another run took "tmpfile", an editor
+  // saved the source under it anew), which leaves the bytes read as they
+  // were: a file with no name left is taken as it is.
+  return same_time(now.st_ctim, status_.st_ctim) || now.st_nlink == 0;
 }
 
 void Reader::attach(int fd) {

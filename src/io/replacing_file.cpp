@@ -11,12 +11,12 @@ namespace irga5::io {
 namespace {
 
 // The permission bits of the new file: those of the regular file it
-// replaces, less setuid, setgid and sticky; for a new name (or a link,
-// which is replaced, not followed) 0666 & ~umask, as any program that
-// creates a text file gives.
+// replaces (or that a link in its place leads to), less setuid, setgid and
+// sticky; for a new name 0666 & ~umask, as any program that creates a text
+// file gives.
 mode_t creation_mode(const std::string& final_path) {
   struct stat st;
-  if (lstat(final_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  if (stat(final_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
