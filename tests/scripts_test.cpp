@@ -409,7 +409,7 @@ TEST(Scripts, OnePassListingIsTheDialogues) {
     EXPECT_TRUE(from_command_line == from_dialogue)
         << what << ": " << from_command_line.size() << " bytes, the dialogue's " << from_dialogue.size();
   }
-  EXPECT_GE(listed, 3 + 6 * 3);  // the examples, the generated program and the long lines
+  EXPECT_GE(listed, 3 + 1 + 6 * 3);  // the examples, the generated program and the long lines
 }
 
 }  // namespace
