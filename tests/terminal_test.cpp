@@ -575,6 +575,27 @@ TEST(Terminal, TabOnNamesNotValidInTheLocaleKeepsTheLine) {
   }
 }
 
+// A code group typed at the terminal is a name like any other: not found,
+// and no word of a program piped in (that hint is for standard input that
+// is not a terminal).
+TEST(Terminal, CodeGroupTypedAtTheTerminalGetsNoHint) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Scratch s;
+  s.put("prog.txt", kProg);
+  const fs::path err = s.root() / "err";
+  Tmux t(socket_name("hint"));
+  ASSERT_TRUE(t.start(window_script(s, "irga5 C.UTF-8 2>'" + err.string() + "'; echo \"exit=$?\""))) << "tmux did not start";
+  ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
+  t.press({"-l '0600'", "Enter"});
+  ASSERT_TRUE(t.wait_for(kFilePrompt)) << t.screen();
+  t.press({"-l '0400'", "Enter"});
+  ASSERT_TRUE(t.wait_for("exit=")) << t.screen();
+  const std::string screen = t.screen();
+  EXPECT_NE(screen.find("Файл с таким именем в текущем каталоге не найден."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+  EXPECT_EQ(read_file(err), "");
+}
+
 // A terminal handed over non-blocking (the flag lives on the open terminal
 // that the shell shares): the questions wait for their keys, and the flag
 // is left as the parent set it.

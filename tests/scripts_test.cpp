@@ -1,0 +1,416 @@
+// The command line as scripts use it: every FILE gets at most one listing
+// and no FILE of the run is overwritten, a source without a code group gives
+// no listing, a program piped into the dialogue is pointed to "irga5dis -",
+// and the one-pass listing of the command line is the dialogue's, byte for
+// byte. Run through the built binary, in a shell, as a script runs it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run_harness.h"
+
+namespace irga5::testing {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// Runs a shell command line in the scratch directory; "$IRGA5_BIN" is the
+// program, the command's own redirections apply.
+RunResult shell(const Scratch& s, const std::string& command) {
+  return s.run("", "C.UTF-8", "", "/usr/bin:/bin", "exec /bin/sh -c " + quote(command));
+}
+
+// A scratch directory holding `files` after `setup` has run in it.
+void prepare(const Scratch& s, const Files& files, const std::string& setup) {
+  for (const auto& [name, bytes] : files) {
+    fs::create_directories(s.path(name).parent_path());
+    s.put(name, bytes);
+  }
+  if (!setup.empty()) {
+    ASSERT_EQ(shell(s, setup).status, 0) << setup;
+  }
+}
+
+const std::string kOther = "0600\n0512\n";  // q.txt
+const std::string kOtherLines =
+    "0      Ю. 0600      ADD X,Y\n"
+    "1      .. 0512      END\n"
+    "Контрольная сумма всех байт:  23\n"
+    "Контрольная сумма без кода 0512:  6\n";
+const std::string kNoCode = "нет ни одной кодовой группы (строки из одних цифр)\n";
+const std::string kHint =
+    "irga5dis: похоже, на стандартный ввод подана сама программа, а не ответы на вопросы; "
+    "её листинг пишут irga5dis - (программа на стандартном вводе) или irga5dis ФАЙЛ\n";
+
+std::string same_listing(const std::string& listing, const std::string& file, const std::string& earlier) {
+  return "irga5dis: листинг «" + listing + "» файла «" + file + "» уже пишет файл «" + earlier +
+         "»; он не записан (задайте имя опцией -o)\n";
+}
+std::string would_replace(const std::string& listing, const std::string& file, const std::string& other) {
+  return "irga5dis: листинг «" + listing + "» файла «" + file + "» заменил бы файл «" + other +
+         "» той же командной строки; он не записан\n";
+}
+std::string no_code(const std::string& file) {
+  return "irga5dis: листинг не записан: в файле «" + file + "»: " + kNoCode;
+}
+
+// Every command line of a script the program must answer as it should:
+// exit status, both streams, the files written and that nothing else
+// changed in the directory.
+TEST(Scripts, CommandLines) {
+  struct Case {
+    Files files;          // the scratch directory before the run
+    std::string setup;    // shell commands before it (links, copies)
+    std::string command;  // the run itself
+    int status;
+    std::string out;       // standard output, unless `out_like` is given:
+    std::string out_like;  // a command whose standard output, in a scratch directory of its own, is expected
+    std::string err;
+    Files written;                   // files the run writes and their bytes
+    std::vector<std::string> names;  // the whole directory afterwards
+  };
+  const std::string p = "0600\n0400\n0501\n0512\n";
+  const std::string empty_listing = "Контрольная сумма всех байт:  0\n";
+  const std::string dialogue_out = "printf 'н\\nnothere\\n' | \"$IRGA5_BIN\"";
+  const Case cases[] = {
+      // One listing per name: the later FILE is refused, the earlier listed.
+      {{{"p.txt", p}, {"p.old.txt", p}, {"q.txt", kOther}},
+       "",
+       "\"$IRGA5_BIN\" p.txt p.old.txt q.txt",
+       1, "", "",
+       same_listing("p.diz", "p.old.txt", "p.txt"),
+       {{"p.diz", header("p.txt") + kProgLines}, {"q.diz", header("q.txt") + kOtherLines}},
+       {"p.diz", "p.old.txt", "p.txt", "q.diz", "q.txt"}},
+      // A third of the same name is refused against the first, once.
+      {{{"p.txt", p}, {"p.old.txt", p}, {"p.new.txt", p}},
+       "",
+       "\"$IRGA5_BIN\" p.txt p.old.txt p.new.txt",
+       1, "", "",
+       same_listing("p.diz", "p.old.txt", "p.txt") + same_listing("p.diz", "p.new.txt", "p.txt"),
+       {{"p.diz", header("p.txt") + kProgLines}},
+       {"p.diz", "p.new.txt", "p.old.txt", "p.txt"}},
+      {{{"prog.old.txt", p}, {"prog", p}},
+       "",
+       "\"$IRGA5_BIN\" prog.old.txt ./prog",
+       1, "", "",
+       same_listing("./prog.diz", "./prog", "prog.old.txt"),
+       {{"prog.diz", header("prog.old.txt") + kProgLines}},
+       {"prog", "prog.diz", "prog.old.txt"}},
+      // The listing exists already: compared by device and inode.
+      {{{"prog.old.txt", p}, {"prog", p}, {"prog.diz", "old listing\n"}},
+       "",
+       "\"$IRGA5_BIN\" prog.old.txt ./prog",
+       1, "", "",
+       same_listing("./prog.diz", "./prog", "prog.old.txt"),
+       {{"prog.diz", header("prog.old.txt") + kProgLines}},
+       {"prog", "prog.diz", "prog.old.txt"}},
+      {{{"p.txt", p}},
+       "",
+       "\"$IRGA5_BIN\" p.txt p.txt",
+       1, "", "",
+       same_listing("p.diz", "p.txt", "p.txt"),
+       {{"p.diz", header("p.txt") + kProgLines}},
+       {"p.diz", "p.txt"}},
+      // The same directory through a symbolic link, its listing not there yet
+      // and there already.
+      {{{"sub/p.txt", p}},
+       "ln -s sub link",
+       "\"$IRGA5_BIN\" sub/p.txt link/p.txt",
+       1, "", "",
+       same_listing("link/p.diz", "link/p.txt", "sub/p.txt"),
+       {{"sub/p.diz", header("sub/p.txt") + kProgLines}},
+       {"link", "sub"}},
+      {{{"sub/p.txt", p}, {"sub/p.diz", "old listing\n"}},
+       "ln -s sub link",
+       "\"$IRGA5_BIN\" link/p.txt sub/p.txt",
+       1, "", "",
+       same_listing("sub/p.diz", "sub/p.txt", "link/p.txt"),
+       {{"sub/p.diz", header("link/p.txt") + kProgLines}},
+       {"link", "sub"}},
+      // A listing that would replace another FILE of the run, named after it
+      // or before it; that FILE's own listing would be itself. The refusals
+      // come first: they are made before anything is listed.
+      {{{"r.txt", p}, {"r.diz", "0600\n"}, {"q.txt", kOther}},
+       "",
+       "\"$IRGA5_BIN\" r.txt r.diz q.txt",
+       1, "", "",
+       would_replace("r.diz", "r.txt", "r.diz") + "irga5dis: файл листинга совпадает с исходным файлом «r.diz»\n",
+       {{"q.diz", header("q.txt") + kOtherLines}},
+       {"q.diz", "q.txt", "r.diz", "r.txt"}},
+      {{{"r.txt", p}, {"r.diz", "0600\n"}},
+       "",
+       "\"$IRGA5_BIN\" r.diz r.txt",
+       1, "", "",
+       would_replace("r.diz", "r.txt", "r.diz") + "irga5dis: файл листинга совпадает с исходным файлом «r.diz»\n",
+       {},
+       {"r.diz", "r.txt"}},
+      // The other FILE under another name: a symbolic link to it.
+      {{{"r.txt", p}, {"r.diz", kOther}},
+       "ln -s r.diz link.txt",
+       "\"$IRGA5_BIN\" r.txt link.txt",
+       1, "", "",
+       would_replace("r.diz", "r.txt", "link.txt"),
+       {{"link.diz", header("link.txt") + kOtherLines}},
+       {"link.diz", "link.txt", "r.diz", "r.txt"}},
+      // To standard output no name clashes: the same FILE twice is two listings.
+      {{{"p.txt", p}},
+       "",
+       "\"$IRGA5_BIN\" -o - p.txt p.txt",
+       0, header("p.txt") + kProgLines + header("p.txt") + kProgLines, "",
+       "",
+       {},
+       {"p.txt"}},
+
+      // No code group: an error line and no listing, by either route.
+      {{{"empty.txt", ""}, {"p.txt", p}},
+       "",
+       "\"$IRGA5_BIN\" empty.txt p.txt",
+       1, "", "",
+       no_code("empty.txt"),
+       {{"p.diz", header("p.txt") + kProgLines}},
+       {"empty.txt", "p.diz", "p.txt"}},
+      {{{"prose.txt", "Это не программа.\nx 0600\n0600x\n06 00\n \t\r\n\n"}},
+       "",
+       "\"$IRGA5_BIN\" prose.txt",
+       1, "", "",
+       no_code("prose.txt"),
+       {},
+       {"prose.txt"}},
+      {{},
+       "cp /bin/ls ls.bin",
+       "\"$IRGA5_BIN\" ls.bin",
+       1, "", "",
+       no_code("ls.bin"),
+       {},
+       {"ls.bin"}},
+      {{{"prose.txt", "нет\n"}},
+       "",
+       "\"$IRGA5_BIN\" --xref prose.txt",
+       1, "", "",
+       no_code("prose.txt"),
+       {},
+       {"prose.txt"}},
+      {{{"empty.txt", ""}},
+       "",
+       "\"$IRGA5_BIN\" -o - empty.txt",
+       1, "", "",
+       no_code("empty.txt"),
+       {},
+       {"empty.txt"}},
+      {{{"prose.txt", "нет\n"}},
+       "",
+       "\"$IRGA5_BIN\" - <prose.txt",
+       1, "", "",
+       no_code("-"),
+       {},
+       {"prose.txt"}},
+      // One digit is a code line (padded), and so are digits between blanks.
+      {{{"one.txt", "прочее\n7\n"}, {"two.txt", " \t0600 \r\n"}},
+       "",
+       "\"$IRGA5_BIN\" one.txt two.txt",
+       0, "", "",
+       "",
+       {{"one.diz", header("one.txt") + "0      .. 0007      JSM 0007\nКонтрольная сумма всех байт:  7\n"},
+        {"two.diz", header("two.txt") + "0      Ю. 0600      ADD X,Y\nКонтрольная сумма всех байт:  6\n"}},
+       {"one.diz", "one.txt", "two.diz", "two.txt"}},
+      // The dialogue lists such a source all the same.
+      {{{"empty.txt", ""}},
+       "",
+       "printf 'н\\nempty.txt\\n' | \"$IRGA5_BIN\" --no-sound >/dev/null",
+       0, "", "",
+       "",
+       {{"empty.diz", header("empty.txt") + empty_listing}},
+       {"empty.diz", "empty.txt", "tmpfile"}},
+
+      // A program piped into the dialogue: one more line points to the
+      // filter form; all else is as for any name not found.
+      {{{"p.txt", p}},
+       "",
+       "cat p.txt | \"$IRGA5_BIN\"",
+       0, "", dialogue_out,
+       kHint,
+       {},
+       {"p.txt"}},
+      {{{"p.txt", p}},
+       "",
+       "\"$IRGA5_BIN\" <p.txt",
+       0, "", dialogue_out,
+       kHint,
+       {},
+       {"p.txt"}},
+      {{{"p.txt", p}},
+       "",
+       "printf '0600\\nprog\\n' | \"$IRGA5_BIN\"",
+       0, "", dialogue_out,
+       kHint,
+       {},
+       {"p.txt"}},
+      {{{"p.txt", p}},
+       "",
+       "printf 'н\\n0600\\n' | \"$IRGA5_BIN\"",
+       0, "", dialogue_out,
+       kHint,
+       {},
+       {"p.txt"}},
+      {{{"p.txt", p}},
+       "",
+       "printf 'н\\nnothere\\n' | \"$IRGA5_BIN\"",
+       0, "", dialogue_out,
+       "",
+       {},
+       {"p.txt"}},
+      // A name of digits that is found is a source like any other.
+      {{{"0600", p}},
+       "",
+       "printf 'н\\n0600\\n' | \"$IRGA5_BIN\" --no-sound >/dev/null",
+       0, "", "",
+       "",
+       {{"0600.diz", header("0600") + kProgLines}},
+       {"0600", "0600.diz", "tmpfile"}},
+
+      // Small traps of scripts.
+      {{{"p.txt", p}},
+       "",
+       "\"$IRGA5_BIN\" '' p.txt",
+       1, "", "",
+       "irga5dis: не удалось прочитать исходный файл «''»: No such file or directory\n",
+       {{"p.diz", header("p.txt") + kProgLines}},
+       {"p.diz", "p.txt"}},
+      {{{"p.txt", p}},
+       "",
+       "\"$IRGA5_BIN\" - <&-",
+       1, "", "",
+       "irga5dis: не удалось прочитать стандартный ввод: Bad file descriptor\n",
+       {},
+       {"p.txt"}},
+      {{{"p.txt", p}, {"q.txt", kOther}},
+       "",
+       "\"$IRGA5_BIN\" -o - p.txt q.txt",
+       0, "", "\"$IRGA5_BIN\" -o - p.txt; \"$IRGA5_BIN\" -o - q.txt",
+       "",
+       {},
+       {"p.txt", "q.txt"}},
+      {{{"p.txt", p}, {"q.txt", kOther}},
+       "",
+       "\"$IRGA5_BIN\" -o - p.txt missing.txt q.txt",
+       1, "", "\"$IRGA5_BIN\" -o - p.txt; \"$IRGA5_BIN\" -o - q.txt",
+       "irga5dis: не удалось прочитать исходный файл «missing.txt»: No such file or directory\n",
+       {},
+       {"p.txt", "q.txt"}},
+      {{{"p.txt", p}, {"q.txt", kOther}, {"empty.txt", ""}},
+       "",
+       "\"$IRGA5_BIN\" -o - p.txt empty.txt q.txt",
+       1, "", "\"$IRGA5_BIN\" -o - p.txt; \"$IRGA5_BIN\" -o - q.txt",
+       no_code("empty.txt"),
+       {},
+       {"empty.txt", "p.txt", "q.txt"}},
+      {{{"p.txt", p}, {"q.txt", kOther}},
+       "",
+       "\"$IRGA5_BIN\" -o - q.txt - p.txt <p.txt",
+       0, "", "\"$IRGA5_BIN\" -o - q.txt; \"$IRGA5_BIN\" - <p.txt; \"$IRGA5_BIN\" -o - p.txt",
+       "",
+       {},
+       {"p.txt", "q.txt"}},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.setup + (c.setup.empty() ? "" : "; ") + c.command;
+    Scratch s;
+    prepare(s, c.files, c.setup);
+    const RunResult r = shell(s, c.command);
+    EXPECT_EQ(r.status, c.status) << label;
+    EXPECT_EQ(r.err, c.err) << label;
+    if (c.out_like.empty()) {
+      EXPECT_EQ(r.out, c.out) << label;
+    } else {
+      Scratch t;
+      prepare(t, c.files, c.setup);
+      const RunResult like = shell(t, c.out_like);
+      EXPECT_NE(like.out, "") << label;
+      EXPECT_EQ(r.out, like.out) << label;
+    }
+    for (const auto& [name, bytes] : c.written) EXPECT_EQ(s.get(name), bytes) << label << ": " << name;
+    // Every FILE that the run was not to write keeps its bytes.
+    for (const auto& [name, bytes] : c.files) {
+      const bool written = std::any_of(c.written.begin(), c.written.end(),
+                                       [&name = name](const auto& w) { return w.first == name; });
+      if (!written) {
+        EXPECT_EQ(s.get(name), bytes) << label << ": " << name;
+      }
+    }
+    EXPECT_EQ(s.names(), c.names) << label;
+  }
+}
+
+// A program of `groups` code groups, the same every time: a linear
+// congruential sequence over all first bytes and second tetrads.
+std::string generated_program(int groups) {
+  std::string text;
+  std::uint32_t x = 12345;
+  char line[8];
+  for (int i = 0; i < groups; ++i) {
+    x = x * 1103515245u + 12345u;
+    std::snprintf(line, sizeof line, "%02u%02u\n", (x >> 16) % 16, (x >> 8) % 16);
+    text += line;
+  }
+  return text;
+}
+
+// The command line reads its source in one pass, taking back the digits of
+// a line that turns out not to be a code line; its listing is the bytes the
+// dialogue writes through its tmpfile.
+TEST(Scripts, OnePassListingIsTheDialogues) {
+  std::vector<std::pair<std::string, std::string>> sources;  // what, bytes
+  for (const fs::path& dir : {fs::path(IRGA5_SOURCE_DIR "/tests/data"), fs::path(IRGA5_SOURCE_DIR "/examples")})
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.is_regular_file()) sources.emplace_back(e.path().filename().string(), read_file(e.path()));
+  sources.emplace_back("200000 groups", generated_program(200000));
+  const std::string before = "0600\n0400\n0501\n";
+  const std::string after = "0512\n1300\n0005\n";
+  // Long lines around the normaliser's hold limit (65,536 bytes) and past
+  // what the one-pass route keeps in memory before it spills to a scratch file.
+  for (const std::size_t n : {std::size_t{65537}, std::size_t{70000}, std::size_t{200003}}) {
+    const std::string digits = generated_program(n / 4 + 1).substr(0, n);
+    std::string run;
+    for (const char c : digits)
+      if (c != '\n') run += c;
+    run.resize(n, '7');
+    const std::string size = std::to_string(n);
+    sources.emplace_back(size + " digits, then a letter", before + run + "x\n" + after);
+    sources.emplace_back(size + " digits, then a letter, no line end", before + run + "x");
+    sources.emplace_back(size + " digits, a blank, more digits", before + run + " 1\r\n" + after);
+    sources.emplace_back(size + " digits", before + run + "\n" + after);
+    sources.emplace_back(size + " digits between blanks", before + " \t" + run + " \r\n" + after);
+    sources.emplace_back(size + " digits at the end, no line end", before + run);
+  }
+  int listed = 0;
+  for (const auto& [what, bytes] : sources) {
+    Scratch s;
+    s.put("src.txt", bytes);
+    const RunResult r = shell(s, "exec \"$IRGA5_BIN\" src.txt");
+    EXPECT_EQ(r.err.empty(), r.status == 0) << what << ": " << r.err;
+    const std::string from_command_line = s.get("src.diz");
+    fs::remove(s.path("src.diz"));
+    ASSERT_EQ(shell(s, "printf 'н\\nsrc.txt\\n' | \"$IRGA5_BIN\" --no-sound >/dev/null").status, 0) << what;
+    const std::string from_dialogue = s.get("src.diz");
+    if (from_dialogue == header("src.txt") + "Контрольная сумма всех байт:  0\n") {
+      // No code group: the command line writes no listing.
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_EQ(from_command_line, "") << what;
+      continue;
+    }
+    ++listed;
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_TRUE(from_command_line == from_dialogue)
+        << what << ": " << from_command_line.size() << " bytes, the dialogue's " << from_dialogue.size();
+  }
+  EXPECT_GE(listed, 3 + 1 + 6 * 3);  // the examples, the generated program and the long lines
+}
+
+}  // namespace
+}  // namespace irga5::testing
