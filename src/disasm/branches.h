@@ -88,7 +88,7 @@ class BranchCollector {
   void judge(Branch& b) const;
   void assign_columns();
 
-  Walk<Visit> walk_;
+  Walk walk_;
   Visit visit_;
   Branches b_;
   std::size_t judged_ = 0;      // branches before this one have their verdict

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 #include "disasm/mnemonic.h"
 #include "disasm/render.h"
@@ -36,12 +37,10 @@ char* put_str(char* w, std::string_view s) {
 
 char* put_int(char* w, std::int64_t v) { return std::to_chars(w, w + 24, v).ptr; }
 
-// The colours of a line, or none.
+// The colours of a line; a line without them is painted with NoPaint.
 struct Painter {
-  bool on = false;
   bool unsupported = false;  // the machine's "Unsupported command"
   char* operator()(char* w, Part part) const {
-    if (!on) return w;
     if (part == Part::mnemonic && unsupported) return put_str(w, kUnsupportedColour);
     return put_str(w, kColour[static_cast<std::size_t>(part)]);
   }
@@ -58,6 +57,9 @@ struct Glyph {
 };
 constexpr Glyph kAsciiCells[] = {{" ", 1}, {"|", 1}, {"/", 1}, {"\\", 1}, {"@", 1}, {"-", 1}, {"+", 1}, {">", 1}};
 constexpr Glyph kBoxCells[] = {{" ", 1}, {"│", 3}, {"╭", 3}, {"╰", 3}, {"↻", 3}, {"─", 3}, {"┼", 3}, {">", 1}};
+
+// The line of an arrow's upper end: the branch or its target, whichever comes first.
+std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)); }
 
 // The address column for a target, which may lie below zero: the number
 // and the listing's padding.
@@ -81,8 +83,13 @@ ViewListing::ViewListing(const ViewOptions& opts, Branches& branches)
 
 void ViewListing::push(std::string_view digits, std::string& out) {
   sum_.push(digits);
-  Visit visit{this, &out};
-  walk_.push(digits, visit);
+  if (opts_.color) {
+    Visit<true> visit{this, &out};
+    walk_.push(digits, visit);
+  } else {
+    Visit<false> visit{this, &out};
+    walk_.push(digits, visit);
+  }
   flush(out);
 }
 
@@ -92,13 +99,16 @@ void ViewListing::flush(std::string& out) {
 }
 
 // Performance-critical: runs once per instruction of the program.
+template <bool colour>
 void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out) {
   if (d.row == nullptr) return;
   if (w_ > batch_ + kBatch - kViewLineRoom) flush(out);
   char* w = w_;
   const auto at = static_cast<std::int64_t>(addressbyte);
   if (opts_.jumps) w = put_margin(w, at);
-  const Painter paint{opts_.color, is_unsupported(*d.row)};
+  using Paint = std::conditional_t<colour, Painter, NoPaint>;
+  Paint paint;
+  if constexpr (colour) paint.unsupported = is_unsupported(*d.row);
   if (d.single_byte) {
     w = put_line(w, d.simvol1, d.simvol2, f.command1, kSpace2, *d.row, {{}, {}, f.printaddress}, paint);
   } else {
@@ -115,15 +125,29 @@ void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressby
   w_ = w;
 }
 
-// The margin of the line at `at`: one cell for each column of arrows, an
-// arrow's upper end as a corner that opens downwards, its lower end as one
-// that opens upwards, its lines between as a vertical; from the leftmost
-// end on this line a horizontal runs to the line, crossing the verticals
-// it passes, and ends in a head where this line is a target.
+// The margin of the line at `at`. Most lines only have arrows passing by:
+// their margin is the one kept from the last line where an arrow began or
+// ended.
+// Performance-critical: runs once per line of the listing.
 char* ViewListing::put_margin(char* w, std::int64_t at) {
+  if (at < next_end_) {
+    std::memcpy(w, passing_, kPassingRoom);
+    return w + passing_size_;
+  }
+  return put_margin_ends(w, at);
+}
+
+// The margin of a line where an arrow begins or ends: one cell for each
+// column of arrows, an arrow's upper end as a corner that opens downwards,
+// its lower end as one that opens upwards, its lines between as a
+// vertical; from the leftmost end on this line a horizontal runs to the
+// line, crossing the verticals it passes, and ends in a head where this
+// line is a target. Then keeps the margin of the lines after it, up to the
+// next end of an arrow.
+char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
   while (next_drawn_ < b_.drawn.size()) {
     const Branch& br = b_.list[b_.drawn[next_drawn_]];
-    const std::int64_t lo = std::min<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from));
+    const std::int64_t lo = arrow_top(br);
     if (lo > at) break;
     live_[br.column] = {lo, std::max<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)), br.to(), true};
     ++next_drawn_;
@@ -157,13 +181,27 @@ char* ViewListing::put_margin(char* w, std::int64_t at) {
     if (live_[c].on && live_[c].hi <= at) live_[c].on = false;
   }
   const Glyph* glyph = opts_.ascii ? kAsciiCells : kBoxCells;
-  if (opts_.color) w = put_str(w, kArrowColour);
-  for (int c = 0; c < n + 2; ++c) {
-    std::memcpy(w, glyph[cells[c]].bytes, 4);
-    w += glyph[cells[c]].size;
+  const auto put_cells = [&](char* p) {
+    if (opts_.color) p = put_str(p, kArrowColour);
+    for (int c = 0; c < n + 2; ++c) {
+      std::memcpy(p, glyph[cells[c]].bytes, 4);
+      p += glyph[cells[c]].size;
+    }
+    if (opts_.color) p = put_str(p, kReset);
+    *p++ = ' ';
+    return p;
+  };
+  w = put_cells(w);
+
+  // The lines after this one, up to the next end: the verticals of the
+  // arrows still drawn.
+  next_end_ = next_drawn_ < b_.drawn.size() ? arrow_top(b_.list[b_.drawn[next_drawn_]]) : std::numeric_limits<std::int64_t>::max();
+  for (int c = 0; c < n; ++c) {
+    cells[c] = live_[c].on ? vertical : blank;
+    if (live_[c].on) next_end_ = std::min(next_end_, live_[c].hi);
   }
-  if (opts_.color) w = put_str(w, kReset);
-  *w++ = ' ';
+  cells[n] = cells[n + 1] = blank;
+  passing_size_ = static_cast<std::size_t>(put_cells(passing_) - passing_);
   return w;
 }
 
@@ -194,8 +232,13 @@ char* ViewListing::put_note(char* w, const Branch& br) const {
 }
 
 void ViewListing::finish(std::string& out) {
-  Visit visit{this, &out};
-  walk_.finish(visit);
+  if (opts_.color) {
+    Visit<true> visit{this, &out};
+    walk_.finish(visit);
+  } else {
+    Visit<false> visit{this, &out};
+    walk_.finish(visit);
+  }
   flush(out);
   // The checksum lines, as the plain listing ends.
   const std::uint64_t ks = sum_.ks();

@@ -8,6 +8,7 @@
 // after. UTF-8, like the Listing.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -41,18 +42,23 @@ class ViewListing {
   void finish(std::string& out);
 
  private:
+  template <bool colour>
   struct Visit {
     ViewListing* self;
     std::string* out;
-    void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) { self->line(f, d, addressbyte, *out); }
+    void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
+      self->line<colour>(f, d, addressbyte, *out);
+    }
   };
   struct Live {  // an arrow drawn in a column of the margin
     std::int64_t lo = 0, hi = 0, to = 0;
     bool on = false;
   };
 
+  template <bool colour>
   void line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out);
   char* put_margin(char* w, std::int64_t at);
+  char* put_margin_ends(char* w, std::int64_t at);
   void flush(std::string& out);
   char* put_note(char* w, const Branch& br) const;
   void put_xref(std::string& out);
@@ -64,11 +70,17 @@ class ViewListing {
 
   ViewOptions opts_;
   Branches& b_;
-  Walk<Visit> walk_;
+  Walk walk_;
   checksum::Checksum sum_;
   std::size_t next_branch_ = 0;  // the first branch at or after the current line
   std::size_t next_drawn_ = 0;   // the first arrow not yet begun
   Live live_[Branches::kMaxColumns];
+  // The margin of a line where no arrow begins or ends: the verticals of
+  // the arrows that pass it. It holds for every line before `next_end_`.
+  static constexpr std::size_t kPassingRoom = 96;
+  char passing_[kPassingRoom] = {};
+  std::size_t passing_size_ = 0;
+  std::int64_t next_end_ = std::numeric_limits<std::int64_t>::min();
 };
 
 }  // namespace irga5::disasm

@@ -16,14 +16,16 @@
 
 namespace irga5::disasm {
 
-// Visitor: void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte)
-template <class Visitor>
+// Visitor: void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte).
+// The visitor may differ from one piece to the next (a listing with colours
+// and one without), so it is a parameter of each call, not of the walk.
 class Walk {
  public:
   explicit Walk(std::uint64_t bazovyjadres) { counters_.bazovyjadres = counters_.printaddress = bazovyjadres; }
 
   const Counters& counters() const { return counters_; }
 
+  template <class Visitor>
   void push(std::string_view digits, Visitor& visit) {
     if (held_size_ != 0) {
       char joined[16];
@@ -45,12 +47,15 @@ class Walk {
     std::copy_n(digits.data() + used, held_size_, held_);
   }
 
+  template <class Visitor>
   void finish(Visitor& visit) {
     some({held_, held_size_}, true, visit);
     held_size_ = 0;
   }
 
  private:
+  // Performance-critical: runs once per instruction of the program.
+  template <class Visitor>
   std::size_t some(std::string_view window, bool at_end, Visitor& visit) {
     const std::size_t n = window.size();
     std::size_t pos = 0;
