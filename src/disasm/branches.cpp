@@ -2,26 +2,28 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "disasm/render.h"
 
 namespace irga5::disasm {
 
-bool BranchCollector::push(std::string_view digits) {
-  if (too_many_) return false;
-  digits_ += digits.size();
-  walk_.push(digits, visit_);
-  return !too_many_;
-}
-
-void BranchCollector::keep_byte(std::uint64_t at, ByteKind kind, std::string_view group) {
+[[gnu::always_inline]] inline void BranchCollector::keep_byte(std::uint64_t at, ByteKind kind,
+                                                              std::string_view group) {
   const std::size_t i = at % kRing;
   kind_[i] = kind;
   group_size_[i] = static_cast<std::uint8_t>(group.size());
-  std::copy_n(group.data(), group.size(), group_[i]);
+  if (group.size() == 4) {
+    std::memcpy(group_[i], group.data(), 4);
+  } else {
+    std::copy_n(group.data(), group.size(), group_[i]);
+  }
 }
 
-void BranchCollector::step(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
+// Performance-critical: runs once per instruction of the program. Inlined
+// into the walk, so that nothing of the decoded instruction that it does
+// not look at (the characters) is worked out.
+[[gnu::always_inline]] inline void BranchCollector::step(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
   if (too_many_) return;
   if (d.single_byte) {
     keep_byte(addressbyte, ByteKind::single, f.command1);
@@ -47,6 +49,13 @@ void BranchCollector::step(const Fetch& f, const Decoded& d, std::uint64_t addre
   br.from = addressbyte;
   br.delta = static_cast<std::int16_t>(target - f.printaddress);
   b_.list.push_back(br);
+}
+
+bool BranchCollector::push(std::string_view digits) {
+  if (too_many_) return false;
+  digits_ += digits.size();
+  walk_.push(digits, visit_);
+  return !too_many_;
 }
 
 void BranchCollector::judge(Branch& br) const {

@@ -80,7 +80,9 @@ class BranchCollector {
 
   struct Visit {
     BranchCollector* self;
-    void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) { self->step(f, d, addressbyte); }
+    [[gnu::always_inline]] void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
+      self->step(f, d, addressbyte);
+    }
   };
 
   void step(const Fetch& f, const Decoded& d, std::uint64_t addressbyte);

@@ -57,18 +57,22 @@ class Walk {
   // Performance-critical: runs once per instruction of the program.
   template <class Visitor>
   std::size_t some(std::string_view window, bool at_end, Visitor& visit) {
+    // The counters live in a local copy while the loop runs: the visitor
+    // writes through char pointers, which could otherwise alias them.
+    Counters c = counters_;
     const std::size_t n = window.size();
     std::size_t pos = 0;
     while (pos < n && (at_end || n - pos >= 8)) {
-      const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(counters_.printaddress));
+      const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(c.printaddress));
       const Decoded d = decode(f);
-      visit(f, d, counters_.addressbyte);
+      visit(f, d, c.addressbyte);
       const std::uint64_t bytes = d.single_byte ? 1 : 2;
-      counters_.address += 4 * bytes;
-      counters_.addressbyte += bytes;
-      counters_.printaddress = counters_.addressbyte + counters_.bazovyjadres;
+      c.address += 4 * bytes;
+      c.addressbyte += bytes;
+      c.printaddress = c.addressbyte + c.bazovyjadres;
       pos += 4 * bytes;
     }
+    counters_ = c;
     return std::min(pos, n);
   }
 
