@@ -32,9 +32,13 @@ namespace irga5::disasm {
     keep_byte(addressbyte + 1, ByteKind::second, f.command2);
   }
   // Every byte that a branch far enough behind can reach has been seen.
-  while (judged_ < b_.list.size() && static_cast<std::int64_t>(b_.list[judged_].from) + kReach <
-                                         static_cast<std::int64_t>(addressbyte)) {
-    judge(b_.list[judged_++]);
+  if (static_cast<std::int64_t>(addressbyte) > judge_after_) {
+    while (judged_ < b_.list.size() && static_cast<std::int64_t>(b_.list[judged_].from) + kReach <
+                                           static_cast<std::int64_t>(addressbyte)) {
+      judge(b_.list[judged_++]);
+    }
+    judge_after_ = judged_ < b_.list.size() ? static_cast<std::int64_t>(b_.list[judged_].from) + kReach
+                                            : std::numeric_limits<std::int64_t>::max();
   }
   if (d.row == nullptr) return;
   const Field field = target_field(*d.row);
@@ -48,6 +52,7 @@ namespace irga5::disasm {
   Branch br;
   br.from = addressbyte;
   br.delta = static_cast<std::int16_t>(target - f.printaddress);
+  if (judged_ == b_.list.size()) judge_after_ = static_cast<std::int64_t>(addressbyte) + kReach;
   b_.list.push_back(br);
 }
 

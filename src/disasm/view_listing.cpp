@@ -79,7 +79,18 @@ void append_int(std::string& out, std::int64_t v) {
 }  // namespace
 
 ViewListing::ViewListing(const ViewOptions& opts, Branches& branches)
-    : opts_(opts), b_(branches), walk_(opts.origin) {}
+    : opts_(opts), b_(branches), walk_(opts.origin) {
+  if (opts_.checks()) find_note(0);
+}
+
+// Finds the first branch with a note at or after the address `after`,
+// looking from the last one found.
+void ViewListing::find_note(std::uint64_t after) {
+  const std::vector<Branch>& list = b_.list;
+  while (next_note_ < list.size() && (list[next_note_].from < after || list[next_note_].verdict == Verdict::ok))
+    ++next_note_;
+  note_at_ = next_note_ < list.size() ? list[next_note_].from : std::numeric_limits<std::uint64_t>::max();
+}
 
 void ViewListing::push(std::string_view digits, std::string& out) {
   sum_.push(digits);
@@ -100,7 +111,7 @@ void ViewListing::flush(std::string& out) {
 
 // Performance-critical: runs once per instruction of the program.
 template <bool colour>
-void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out) {
+[[gnu::always_inline]] inline void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out) {
   if (d.row == nullptr) return;
   if (w_ > batch_ + kBatch - kViewLineRoom) flush(out);
   char* w = w_;
@@ -114,13 +125,12 @@ void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressby
   } else {
     w = put_line(w, d.simvol1, d.simvol2, f.command1, f.command2, *d.row, {f.B2, f.A2, f.printaddress}, paint);
   }
-  if (opts_.checks()) {
-    while (next_branch_ < b_.list.size() && b_.list[next_branch_].from < addressbyte) ++next_branch_;
-    if (next_branch_ < b_.list.size() && b_.list[next_branch_].from == addressbyte &&
-        b_.list[next_branch_].verdict != Verdict::ok) {
-      w = put_note(w - 1, b_.list[next_branch_]);  // before the line end
+  if (addressbyte >= note_at_) {
+    if (addressbyte == note_at_) {
+      w = put_note(w - 1, b_.list[next_note_]);  // before the line end
       *w++ = '\n';
     }
+    find_note(addressbyte + 1);
   }
   w_ = w;
 }
@@ -129,7 +139,7 @@ void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressby
 // their margin is the one kept from the last line where an arrow began or
 // ended.
 // Performance-critical: runs once per line of the listing.
-char* ViewListing::put_margin(char* w, std::int64_t at) {
+[[gnu::always_inline]] inline char* ViewListing::put_margin(char* w, std::int64_t at) {
   if (at < next_end_) {
     std::memcpy(w, passing_, kPassingRoom);
     return w + passing_size_;
@@ -231,7 +241,7 @@ char* ViewListing::put_note(char* w, const Branch& br) const {
   return w;
 }
 
-void ViewListing::finish(std::string& out) {
+void ViewListing::finish_lines(std::string& out) {
   if (opts_.color) {
     Visit<true> visit{this, &out};
     walk_.finish(visit);
@@ -257,20 +267,34 @@ void ViewListing::finish(std::string& out) {
     append_int(out, Branches::kMaxColumns);
     out += " столбцов)\n";
   }
-  if (opts_.xref) put_xref(out);
+}
+
+void ViewListing::finish(std::string& out) {
+  finish_lines(out);
+  while (put_xref(out)) {
+  }
 }
 
 // Every target in address order: the instruction there or why there is
 // none, and the addresses of the branches that reach it.
-void ViewListing::put_xref(std::string& out) {
+bool ViewListing::put_xref(std::string& out) {
+  if (!opts_.xref || xref_.done) return false;
   std::vector<Branch>& list = b_.list;
-  std::sort(list.begin(), list.end(), [](const Branch& x, const Branch& y) {
-    return x.to() != y.to() ? x.to() < y.to() : x.from < y.from;
-  });
   const auto origin = static_cast<std::int64_t>(opts_.origin);
-  out += "\nПерекрёстные ссылки: адрес перехода, что там, откуда переходят\n";
-  std::size_t bad_branches = 0, targets = 0, bad_targets = 0;
-  for (std::size_t i = 0; i < list.size();) {
+  if (!xref_.begun) {
+    std::sort(list.begin(), list.end(), [](const Branch& x, const Branch& y) {
+      return x.to() != y.to() ? x.to() < y.to() : x.from < y.from;
+    });
+    out += "\nПерекрёстные ссылки: адрес перехода, что там, откуда переходят\n";
+    xref_.begun = true;
+  }
+  std::size_t& bad_branches = xref_.bad_branches;
+  std::size_t& targets = xref_.targets;
+  std::size_t& bad_targets = xref_.bad_targets;
+  std::size_t& i = xref_.next;
+  const std::size_t piece_end = out.size() + kBatch;
+  while (i < list.size()) {
+    if (out.size() >= piece_end) return true;
     const Branch& first = list[i];
     ++targets;
     if (first.verdict != Verdict::ok) ++bad_targets;
@@ -317,6 +341,8 @@ void ViewListing::put_xref(std::string& out) {
   out += ", из них ошибочных: ";
   append_int(out, static_cast<std::int64_t>(bad_targets));
   out += ".\n";
+  xref_.done = true;
+  return false;
 }
 
 }  // namespace irga5::disasm
