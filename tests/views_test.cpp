@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -221,6 +222,48 @@ TEST(Views, ArrowsBeyondTheMarginAreCounted) {
   EXPECT_EQ(v.branches.left_out, 3u);
   EXPECT_NE(v.out.find("Стрелок не показано: 3"), std::string::npos);
   EXPECT_NE(v.out.find(std::to_string(2 * n) + "     ADD X,Y  <- 0, 2, 4"), std::string::npos) << v.out;
+}
+
+// A large program with many arrows: the listing does not depend on how
+// the digits are cut, colours or not; the cross-reference handed on in
+// pieces is the whole one, and every piece ends at a line end.
+TEST(Views, LargeProgramInPieces) {
+  std::string d;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 150000; ++i) {
+    x = x * 1103515245u + 12345u;
+    const unsigned r = x >> 16;
+    char g[5];
+    std::snprintf(g, sizeof g, "%02u%02u", r % 16, (r >> 4) % 16);
+    d += g;
+  }
+  struct Case {
+    const char* name;
+    bool color, ascii;
+  } const cases[] = {{"box", false, false}, {"ascii", false, true}, {"colour", true, false}};
+  for (const Case& c : cases) {
+    ViewOptions opts;
+    opts.jumps = opts.xref = true;
+    opts.color = c.color;
+    opts.ascii = c.ascii;
+    const std::string whole = view_of(d, opts, 1 << 16).out;
+    for (std::size_t piece : {1, 7, 4096}) EXPECT_EQ(view_of(d, opts, piece).out, whole) << c.name << " " << piece;
+
+    BranchCollector collector(opts.origin);
+    ASSERT_TRUE(collector.push(d));
+    ASSERT_TRUE(collector.finish(opts.jumps));
+    ViewListing view(opts, collector.branches());
+    std::string out;
+    view.push(d, out);
+    view.finish_lines(out);
+    int pieces = 1;  // the last one, after which put_xref() returns false
+    for (std::size_t from = out.size(); view.put_xref(out); from = out.size(), ++pieces) {
+      ASSERT_GT(out.size(), from) << c.name;
+      ASSERT_EQ(out.back(), '\n') << c.name;
+    }
+    EXPECT_GT(pieces, 1) << c.name;
+    EXPECT_EQ(out, whole) << c.name;
+  }
 }
 
 TEST(Views, TooManyBranchesAreRefused) {

@@ -245,7 +245,10 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
     view.push(chunk, out.text());
     if (int err = out.flush_if_large()) return out.failure(err);
   }
-  view.finish(out.text());
+  view.finish_lines(out.text());
+  while (view.put_xref(out.text())) {
+    if (int err = out.flush_if_large()) return out.failure(err);
+  }
   return {};
 }
 

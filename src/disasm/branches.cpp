@@ -2,26 +2,28 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "disasm/render.h"
 
 namespace irga5::disasm {
 
-bool BranchCollector::push(std::string_view digits) {
-  if (too_many_) return false;
-  digits_ += digits.size();
-  walk_.push(digits, visit_);
-  return !too_many_;
-}
-
-void BranchCollector::keep_byte(std::uint64_t at, ByteKind kind, std::string_view group) {
+[[gnu::always_inline]] inline void BranchCollector::keep_byte(std::uint64_t at, ByteKind kind,
+                                                              std::string_view group) {
   const std::size_t i = at % kRing;
   kind_[i] = kind;
   group_size_[i] = static_cast<std::uint8_t>(group.size());
-  std::copy_n(group.data(), group.size(), group_[i]);
+  if (group.size() == 4) {
+    std::memcpy(group_[i], group.data(), 4);
+  } else {
+    std::copy_n(group.data(), group.size(), group_[i]);
+  }
 }
 
-void BranchCollector::step(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
+// Performance-critical: runs once per instruction of the program. Inlined
+// into the walk, so that nothing of the decoded instruction that it does
+// not look at (the characters) is worked out.
+[[gnu::always_inline]] inline void BranchCollector::step(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
   if (too_many_) return;
   if (d.single_byte) {
     keep_byte(addressbyte, ByteKind::single, f.command1);
@@ -30,9 +32,13 @@ void BranchCollector::step(const Fetch& f, const Decoded& d, std::uint64_t addre
     keep_byte(addressbyte + 1, ByteKind::second, f.command2);
   }
   // Every byte that a branch far enough behind can reach has been seen.
-  while (judged_ < b_.list.size() && static_cast<std::int64_t>(b_.list[judged_].from) + kReach <
-                                         static_cast<std::int64_t>(addressbyte)) {
-    judge(b_.list[judged_++]);
+  if (static_cast<std::int64_t>(addressbyte) > judge_after_) {
+    while (judged_ < b_.list.size() && static_cast<std::int64_t>(b_.list[judged_].from) + kReach <
+                                           static_cast<std::int64_t>(addressbyte)) {
+      judge(b_.list[judged_++]);
+    }
+    judge_after_ = judged_ < b_.list.size() ? static_cast<std::int64_t>(b_.list[judged_].from) + kReach
+                                            : std::numeric_limits<std::int64_t>::max();
   }
   if (d.row == nullptr) return;
   const Field field = target_field(*d.row);
@@ -46,7 +52,15 @@ void BranchCollector::step(const Fetch& f, const Decoded& d, std::uint64_t addre
   Branch br;
   br.from = addressbyte;
   br.delta = static_cast<std::int16_t>(target - f.printaddress);
+  if (judged_ == b_.list.size()) judge_after_ = static_cast<std::int64_t>(addressbyte) + kReach;
   b_.list.push_back(br);
+}
+
+bool BranchCollector::push(std::string_view digits) {
+  if (too_many_) return false;
+  digits_ += digits.size();
+  walk_.push(digits, visit_);
+  return !too_many_;
 }
 
 void BranchCollector::judge(Branch& br) const {

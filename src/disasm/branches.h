@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -62,7 +63,11 @@ class BranchCollector {
   // The farthest a target lies from its branch, in bytes.
   static constexpr std::int64_t kReach = 1 + 16 * 99 + 99;
 
-  explicit BranchCollector(std::uint64_t bazovyjadres) : walk_(bazovyjadres), visit_{this} {}
+  // The room for the most branches is taken at once: only what is used of
+  // it is ever touched, and the records are never moved.
+  explicit BranchCollector(std::uint64_t bazovyjadres) : walk_(bazovyjadres), visit_{this} {
+    b_.list.reserve(Branches::kMaxBranches);
+  }
 
   // Takes the next digits. False once the program has more than
   // Branches::kMaxBranches branches (the rest is not looked at).
@@ -80,7 +85,9 @@ class BranchCollector {
 
   struct Visit {
     BranchCollector* self;
-    void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) { self->step(f, d, addressbyte); }
+    [[gnu::always_inline]] void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
+      self->step(f, d, addressbyte);
+    }
   };
 
   void step(const Fetch& f, const Decoded& d, std::uint64_t addressbyte);
@@ -88,10 +95,12 @@ class BranchCollector {
   void judge(Branch& b) const;
   void assign_columns();
 
-  Walk<Visit> walk_;
+  Walk walk_;
   Visit visit_;
   Branches b_;
   std::size_t judged_ = 0;      // branches before this one have their verdict
+  // The address past which the first branch without a verdict can be judged.
+  std::int64_t judge_after_ = std::numeric_limits<std::int64_t>::max();
   std::uint64_t digits_ = 0;    // digits of the digit string so far
   bool too_many_ = false;
   ByteKind kind_[kRing] = {};

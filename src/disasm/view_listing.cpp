@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 #include "disasm/mnemonic.h"
 #include "disasm/render.h"
@@ -36,12 +37,10 @@ char* put_str(char* w, std::string_view s) {
 
 char* put_int(char* w, std::int64_t v) { return std::to_chars(w, w + 24, v).ptr; }
 
-// The colours of a line, or none.
+// The colours of a line; a line without them is painted with NoPaint.
 struct Painter {
-  bool on = false;
   bool unsupported = false;  // the machine's "Unsupported command"
   char* operator()(char* w, Part part) const {
-    if (!on) return w;
     if (part == Part::mnemonic && unsupported) return put_str(w, kUnsupportedColour);
     return put_str(w, kColour[static_cast<std::size_t>(part)]);
   }
@@ -58,6 +57,9 @@ struct Glyph {
 };
 constexpr Glyph kAsciiCells[] = {{" ", 1}, {"|", 1}, {"/", 1}, {"\\", 1}, {"@", 1}, {"-", 1}, {"+", 1}, {">", 1}};
 constexpr Glyph kBoxCells[] = {{" ", 1}, {"│", 3}, {"╭", 3}, {"╰", 3}, {"↻", 3}, {"─", 3}, {"┼", 3}, {">", 1}};
+
+// The line of an arrow's upper end: the branch or its target, whichever comes first.
+std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)); }
 
 // The address column for a target, which may lie below zero: the number
 // and the listing's padding.
@@ -77,12 +79,28 @@ void append_int(std::string& out, std::int64_t v) {
 }  // namespace
 
 ViewListing::ViewListing(const ViewOptions& opts, Branches& branches)
-    : opts_(opts), b_(branches), walk_(opts.origin) {}
+    : opts_(opts), b_(branches), walk_(opts.origin) {
+  if (opts_.checks()) find_note(0);
+}
+
+// Finds the first branch with a note at or after the address `after`,
+// looking from the last one found.
+void ViewListing::find_note(std::uint64_t after) {
+  const std::vector<Branch>& list = b_.list;
+  while (next_note_ < list.size() && (list[next_note_].from < after || list[next_note_].verdict == Verdict::ok))
+    ++next_note_;
+  note_at_ = next_note_ < list.size() ? list[next_note_].from : std::numeric_limits<std::uint64_t>::max();
+}
 
 void ViewListing::push(std::string_view digits, std::string& out) {
   sum_.push(digits);
-  Visit visit{this, &out};
-  walk_.push(digits, visit);
+  if (opts_.color) {
+    Visit<true> visit{this, &out};
+    walk_.push(digits, visit);
+  } else {
+    Visit<false> visit{this, &out};
+    walk_.push(digits, visit);
+  }
   flush(out);
 }
 
@@ -92,38 +110,54 @@ void ViewListing::flush(std::string& out) {
 }
 
 // Performance-critical: runs once per instruction of the program.
-void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out) {
+template <bool colour>
+[[gnu::always_inline]] inline void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out) {
   if (d.row == nullptr) return;
   if (w_ > batch_ + kBatch - kViewLineRoom) flush(out);
   char* w = w_;
   const auto at = static_cast<std::int64_t>(addressbyte);
   if (opts_.jumps) w = put_margin(w, at);
-  const Painter paint{opts_.color, is_unsupported(*d.row)};
+  using Paint = std::conditional_t<colour, Painter, NoPaint>;
+  Paint paint;
+  if constexpr (colour) paint.unsupported = is_unsupported(*d.row);
   if (d.single_byte) {
     w = put_line(w, d.simvol1, d.simvol2, f.command1, kSpace2, *d.row, {{}, {}, f.printaddress}, paint);
   } else {
     w = put_line(w, d.simvol1, d.simvol2, f.command1, f.command2, *d.row, {f.B2, f.A2, f.printaddress}, paint);
   }
-  if (opts_.checks()) {
-    while (next_branch_ < b_.list.size() && b_.list[next_branch_].from < addressbyte) ++next_branch_;
-    if (next_branch_ < b_.list.size() && b_.list[next_branch_].from == addressbyte &&
-        b_.list[next_branch_].verdict != Verdict::ok) {
-      w = put_note(w - 1, b_.list[next_branch_]);  // before the line end
+  if (addressbyte >= note_at_) {
+    if (addressbyte == note_at_) {
+      w = put_note(w - 1, b_.list[next_note_]);  // before the line end
       *w++ = '\n';
     }
+    find_note(addressbyte + 1);
   }
   w_ = w;
 }
 
-// The margin of the line at `at`: one cell for each column of arrows, an
-// arrow's upper end as a corner that opens downwards, its lower end as one
-// that opens upwards, its lines between as a vertical; from the leftmost
-// end on this line a horizontal runs to the line, crossing the verticals
-// it passes, and ends in a head where this line is a target.
-char* ViewListing::put_margin(char* w, std::int64_t at) {
+// The margin of the line at `at`. Most lines only have arrows passing by:
+// their margin is the one kept from the last line where an arrow began or
+// ended.
+// Performance-critical: runs once per line of the listing.
+[[gnu::always_inline]] inline char* ViewListing::put_margin(char* w, std::int64_t at) {
+  if (at < next_end_) {
+    std::memcpy(w, passing_, kPassingRoom);
+    return w + passing_size_;
+  }
+  return put_margin_ends(w, at);
+}
+
+// The margin of a line where an arrow begins or ends: one cell for each
+// column of arrows, an arrow's upper end as a corner that opens downwards,
+// its lower end as one that opens upwards, its lines between as a
+// vertical; from the leftmost end on this line a horizontal runs to the
+// line, crossing the verticals it passes, and ends in a head where this
+// line is a target. Then keeps the margin of the lines after it, up to the
+// next end of an arrow.
+char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
   while (next_drawn_ < b_.drawn.size()) {
     const Branch& br = b_.list[b_.drawn[next_drawn_]];
-    const std::int64_t lo = std::min<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from));
+    const std::int64_t lo = arrow_top(br);
     if (lo > at) break;
     live_[br.column] = {lo, std::max<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)), br.to(), true};
     ++next_drawn_;
@@ -157,13 +191,27 @@ char* ViewListing::put_margin(char* w, std::int64_t at) {
     if (live_[c].on && live_[c].hi <= at) live_[c].on = false;
   }
   const Glyph* glyph = opts_.ascii ? kAsciiCells : kBoxCells;
-  if (opts_.color) w = put_str(w, kArrowColour);
-  for (int c = 0; c < n + 2; ++c) {
-    std::memcpy(w, glyph[cells[c]].bytes, 4);
-    w += glyph[cells[c]].size;
+  const auto put_cells = [&](char* p) {
+    if (opts_.color) p = put_str(p, kArrowColour);
+    for (int c = 0; c < n + 2; ++c) {
+      std::memcpy(p, glyph[cells[c]].bytes, 4);
+      p += glyph[cells[c]].size;
+    }
+    if (opts_.color) p = put_str(p, kReset);
+    *p++ = ' ';
+    return p;
+  };
+  w = put_cells(w);
+
+  // The lines after this one, up to the next end: the verticals of the
+  // arrows still drawn.
+  next_end_ = next_drawn_ < b_.drawn.size() ? arrow_top(b_.list[b_.drawn[next_drawn_]]) : std::numeric_limits<std::int64_t>::max();
+  for (int c = 0; c < n; ++c) {
+    cells[c] = live_[c].on ? vertical : blank;
+    if (live_[c].on) next_end_ = std::min(next_end_, live_[c].hi);
   }
-  if (opts_.color) w = put_str(w, kReset);
-  *w++ = ' ';
+  cells[n] = cells[n + 1] = blank;
+  passing_size_ = static_cast<std::size_t>(put_cells(passing_) - passing_);
   return w;
 }
 
@@ -193,9 +241,14 @@ char* ViewListing::put_note(char* w, const Branch& br) const {
   return w;
 }
 
-void ViewListing::finish(std::string& out) {
-  Visit visit{this, &out};
-  walk_.finish(visit);
+void ViewListing::finish_lines(std::string& out) {
+  if (opts_.color) {
+    Visit<true> visit{this, &out};
+    walk_.finish(visit);
+  } else {
+    Visit<false> visit{this, &out};
+    walk_.finish(visit);
+  }
   flush(out);
   // The checksum lines, as the plain listing ends.
   const std::uint64_t ks = sum_.ks();
@@ -214,20 +267,34 @@ void ViewListing::finish(std::string& out) {
     append_int(out, Branches::kMaxColumns);
     out += " столбцов)\n";
   }
-  if (opts_.xref) put_xref(out);
+}
+
+void ViewListing::finish(std::string& out) {
+  finish_lines(out);
+  while (put_xref(out)) {
+  }
 }
 
 // Every target in address order: the instruction there or why there is
 // none, and the addresses of the branches that reach it.
-void ViewListing::put_xref(std::string& out) {
+bool ViewListing::put_xref(std::string& out) {
+  if (!opts_.xref || xref_.done) return false;
   std::vector<Branch>& list = b_.list;
-  std::sort(list.begin(), list.end(), [](const Branch& x, const Branch& y) {
-    return x.to() != y.to() ? x.to() < y.to() : x.from < y.from;
-  });
   const auto origin = static_cast<std::int64_t>(opts_.origin);
-  out += "\nПерекрёстные ссылки: адрес перехода, что там, откуда переходят\n";
-  std::size_t bad_branches = 0, targets = 0, bad_targets = 0;
-  for (std::size_t i = 0; i < list.size();) {
+  if (!xref_.begun) {
+    std::sort(list.begin(), list.end(), [](const Branch& x, const Branch& y) {
+      return x.to() != y.to() ? x.to() < y.to() : x.from < y.from;
+    });
+    out += "\nПерекрёстные ссылки: адрес перехода, что там, откуда переходят\n";
+    xref_.begun = true;
+  }
+  std::size_t& bad_branches = xref_.bad_branches;
+  std::size_t& targets = xref_.targets;
+  std::size_t& bad_targets = xref_.bad_targets;
+  std::size_t& i = xref_.next;
+  const std::size_t piece_end = out.size() + kBatch;
+  while (i < list.size()) {
+    if (out.size() >= piece_end) return true;
     const Branch& first = list[i];
     ++targets;
     if (first.verdict != Verdict::ok) ++bad_targets;
@@ -274,6 +341,8 @@ void ViewListing::put_xref(std::string& out) {
   out += ", из них ошибочных: ";
   append_int(out, static_cast<std::int64_t>(bad_targets));
   out += ".\n";
+  xref_.done = true;
+  return false;
 }
 
 }  // namespace irga5::disasm

@@ -8,6 +8,7 @@
 // after. UTF-8, like the Listing.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -40,22 +41,34 @@ class ViewListing {
   // out and the cross-reference.
   void finish(std::string& out);
 
+  // The same in pieces, so that the cross-reference of a large program
+  // need not be held whole: finish_lines() appends all but the
+  // cross-reference, then each put_xref() the next piece of it, until one
+  // returns false. Every piece ends at a line end.
+  void finish_lines(std::string& out);
+  bool put_xref(std::string& out);
+
  private:
+  template <bool colour>
   struct Visit {
     ViewListing* self;
     std::string* out;
-    void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) { self->line(f, d, addressbyte, *out); }
+    [[gnu::always_inline]] void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
+      self->line<colour>(f, d, addressbyte, *out);
+    }
   };
   struct Live {  // an arrow drawn in a column of the margin
     std::int64_t lo = 0, hi = 0, to = 0;
     bool on = false;
   };
 
+  template <bool colour>
   void line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out);
+  void find_note(std::uint64_t after);
   char* put_margin(char* w, std::int64_t at);
+  char* put_margin_ends(char* w, std::int64_t at);
   void flush(std::string& out);
   char* put_note(char* w, const Branch& br) const;
-  void put_xref(std::string& out);
 
   // Lines are assembled here and appended to the output in large pieces.
   static constexpr std::size_t kBatch = 1 << 15;
@@ -64,11 +77,24 @@ class ViewListing {
 
   ViewOptions opts_;
   Branches& b_;
-  Walk<Visit> walk_;
+  Walk walk_;
   checksum::Checksum sum_;
-  std::size_t next_branch_ = 0;  // the first branch at or after the current line
+  // The first branch with a note at or after the current line, and its address.
+  std::size_t next_note_ = 0;
+  std::uint64_t note_at_ = std::numeric_limits<std::uint64_t>::max();
   std::size_t next_drawn_ = 0;   // the first arrow not yet begun
   Live live_[Branches::kMaxColumns];
+  struct Xref {  // how far the cross-reference is written
+    bool begun = false, done = false;
+    std::size_t next = 0;  // the first branch of the next target
+    std::size_t bad_branches = 0, targets = 0, bad_targets = 0;
+  } xref_;
+  // The margin of a line where no arrow begins or ends: the verticals of
+  // the arrows that pass it. It holds for every line before `next_end_`.
+  static constexpr std::size_t kPassingRoom = 96;
+  char passing_[kPassingRoom] = {};
+  std::size_t passing_size_ = 0;
+  std::int64_t next_end_ = std::numeric_limits<std::int64_t>::min();
 };
 
 }  // namespace irga5::disasm

@@ -16,14 +16,16 @@
 
 namespace irga5::disasm {
 
-// Visitor: void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte)
-template <class Visitor>
+// Visitor: void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte).
+// The visitor may differ from one piece to the next (a listing with colours
+// and one without), so it is a parameter of each call, not of the walk.
 class Walk {
  public:
   explicit Walk(std::uint64_t bazovyjadres) { counters_.bazovyjadres = counters_.printaddress = bazovyjadres; }
 
   const Counters& counters() const { return counters_; }
 
+  template <class Visitor>
   void push(std::string_view digits, Visitor& visit) {
     if (held_size_ != 0) {
       char joined[16];
@@ -45,25 +47,32 @@ class Walk {
     std::copy_n(digits.data() + used, held_size_, held_);
   }
 
+  template <class Visitor>
   void finish(Visitor& visit) {
     some({held_, held_size_}, true, visit);
     held_size_ = 0;
   }
 
  private:
+  // Performance-critical: runs once per instruction of the program.
+  template <class Visitor>
   std::size_t some(std::string_view window, bool at_end, Visitor& visit) {
+    // The counters live in a local copy while the loop runs: the visitor
+    // writes through char pointers, which could otherwise alias them.
+    Counters c = counters_;
     const std::size_t n = window.size();
     std::size_t pos = 0;
     while (pos < n && (at_end || n - pos >= 8)) {
-      const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(counters_.printaddress));
+      const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(c.printaddress));
       const Decoded d = decode(f);
-      visit(f, d, counters_.addressbyte);
+      visit(f, d, c.addressbyte);
       const std::uint64_t bytes = d.single_byte ? 1 : 2;
-      counters_.address += 4 * bytes;
-      counters_.addressbyte += bytes;
-      counters_.printaddress = counters_.addressbyte + counters_.bazovyjadres;
+      c.address += 4 * bytes;
+      c.addressbyte += bytes;
+      c.printaddress = c.addressbyte + c.bazovyjadres;
       pos += 4 * bytes;
     }
+    counters_ = c;
     return std::min(pos, n);
   }
 
