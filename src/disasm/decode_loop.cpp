@@ -11,12 +11,6 @@ namespace {
 // in large pieces.
 constexpr std::size_t kBatch = 1 << 15;
 
-void advance(Counters& c, std::uint64_t bytes) {
-  c.address += 4 * bytes;
-  c.addressbyte += bytes;
-  c.printaddress = c.addressbyte + c.bazovyjadres;
-}
-
 }  // namespace
 
 std::size_t decode_some(std::string_view window, bool at_end, Counters& counters, std::string& out) {

@@ -17,6 +17,13 @@ struct Counters {
   std::uint64_t printaddress = 0;  // addressbyte + bazovyjadres
 };
 
+// The counters after an instruction of `bytes` bytes (1 or 2).
+inline void advance(Counters& c, std::uint64_t bytes) {
+  c.address += 4 * bytes;
+  c.addressbyte += bytes;
+  c.printaddress = c.addressbyte + c.bazovyjadres;
+}
+
 // Decodes instructions from `window`, the digits that start at the read
 // position `c.address`. Unless `at_end` is set, only instructions whose whole
 // eight-digit fetch window lies inside `window` are decoded. Appends

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "disasm/decode_loop.h"
+#include "disasm/held_window.h"
 
 namespace irga5::disasm {
 
@@ -22,8 +23,7 @@ class Lister {
 
  private:
   Counters counters_;
-  char held_[8] = {};  // digits from the read position on: fewer than eight
-  std::size_t held_size_ = 0;
+  HeldWindow held_;
 };
 
 }  // namespace irga5::disasm

@@ -13,6 +13,7 @@
 #include "disasm/decode.h"
 #include "disasm/decode_loop.h"
 #include "disasm/fetch.h"
+#include "disasm/held_window.h"
 
 namespace irga5::disasm {
 
@@ -27,30 +28,12 @@ class Walk {
 
   template <class Visitor>
   void push(std::string_view digits, Visitor& visit) {
-    if (held_size_ != 0) {
-      char joined[16];
-      const std::size_t taken = std::min<std::size_t>(digits.size(), 8);
-      std::copy_n(held_, held_size_, joined);
-      std::copy_n(digits.data(), taken, joined + held_size_);
-      const std::size_t size = held_size_ + taken;
-      const std::size_t used = some({joined, size}, false, visit);
-      if (used < held_size_) {
-        held_size_ = size - used;
-        std::copy_n(joined + used, held_size_, held_);
-        return;
-      }
-      digits.remove_prefix(used - held_size_);
-      held_size_ = 0;
-    }
-    const std::size_t used = some(digits, false, visit);
-    held_size_ = digits.size() - used;
-    std::copy_n(digits.data() + used, held_size_, held_);
+    held_.push(digits, [&](std::string_view window, bool at_end) { return some(window, at_end, visit); });
   }
 
   template <class Visitor>
   void finish(Visitor& visit) {
-    some({held_, held_size_}, true, visit);
-    held_size_ = 0;
+    held_.finish([&](std::string_view window, bool at_end) { return some(window, at_end, visit); });
   }
 
  private:
@@ -67,9 +50,7 @@ class Walk {
       const Decoded d = decode(f);
       visit(f, d, c.addressbyte);
       const std::uint64_t bytes = d.single_byte ? 1 : 2;
-      c.address += 4 * bytes;
-      c.addressbyte += bytes;
-      c.printaddress = c.addressbyte + c.bazovyjadres;
+      advance(c, bytes);
       pos += 4 * bytes;
     }
     counters_ = c;
@@ -77,8 +58,7 @@ class Walk {
   }
 
   Counters counters_;
-  char held_[8] = {};
-  std::size_t held_size_ = 0;
+  HeldWindow held_;
 };
 
 }  // namespace irga5::disasm
