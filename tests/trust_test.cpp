@@ -113,6 +113,134 @@ TEST(Trust, TmpfileWrittenByAnotherProgramMeanwhileIsReported) {
   }
 }
 
+// The read position of the descriptor `pid` holds open on the file now
+// under `path`; -1 when it holds none. Told by the inode: a file that got
+// its name after it was opened shows no name in /proc.
+long long read_position(pid_t pid, const std::filesystem::path& path) {
+  struct stat want {};
+  if (stat(path.c_str(), &want) != 0) return -1;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+    struct stat st {};
+    if (stat(e.path().c_str(), &st) != 0 || st.st_dev != want.st_dev || st.st_ino != want.st_ino) continue;
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + e.path().filename().string());
+    std::string key;
+    long long pos = -1;
+    if (info >> key >> pos && key == "pos:") return pos;
+  }
+  return -1;
+}
+
+// Stops `pid` once it has read part of `path`, and not all of it. Returns
+// false when that moment never came.
+bool stop_while_reading(pid_t pid, const std::filesystem::path& path, long long size) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const long long pos = read_position(pid, path);
+    if (pos > 0 && pos < size) {
+      kill(pid, SIGSTOP);
+      // Stopped for certain before the file is touched.
+      for (;;) {
+        std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat_line;
+        std::getline(stat_file, stat_line);
+        const std::size_t paren = stat_line.rfind(')');
+        if (paren == std::string::npos || stat_line.size() < paren + 3) return false;
+        if (stat_line[paren + 2] == 'T') break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      const long long now = read_position(pid, path);
+      return now > 0 && now < size;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return false;
+}
+
+// Writes other bytes over the start of `path`, in place and at the same
+// size, then sets its modification time back to the nanosecond: only the
+// change time tells.
+void rewrite_in_place(const std::filesystem::path& path, const std::string& bytes) {
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// A file changed while the run reads it is never a success, however the
+// change hides its size and modification time; a source that lost its
+// name meanwhile (saved anew under it) was read as it was.
+TEST(Trust, FileChangedWhileReadIsNeverASuccess) {
+  struct Case {
+    const char* what;
+    bool dialogue;
+    const char* watched;  // the file the run is stopped in the middle of
+    bool renamed;         // the source replaced by a new file under its name, not written
+    int status;
+    std::string err;
+  };
+  const std::string changed = "irga5dis: во время работы другая программа изменила ";
+  const Case cases[] = {
+      {"dialogue, tmpfile rewritten while read back", true, "tmpfile", false, 1,
+       changed + "промежуточный файл «tmpfile»\n"},
+      {"dialogue, source rewritten while read", true, "big.txt", false, 1, changed + "исходный файл «big.txt»\n"},
+      {"command line, source rewritten while read", false, "big.txt", false, 1,
+       changed + "исходный файл «big.txt»\n"},
+      {"dialogue, source saved anew under its name", true, "big.txt", true, 0, ""},
+      {"command line, source saved anew under its name", false, "big.txt", true, 0, ""},
+  };
+  // "1600" is claimed by no instruction group: the time goes to reading.
+  std::string source;
+  source.reserve(30'000'000);
+  while (source.size() < 30'000'000) source += "1600\n";
+  const long long digits = 30'000'000 / 5 * 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.put("big.txt", source);
+    s.put("big.diz", "earlier listing\n");
+    const std::string launcher = c.dialogue ? "exec \"$IRGA5_BIN\"" : "exec \"$IRGA5_BIN\" big.txt";
+    const Scratch::Started run = s.start(c.dialogue ? "n\nbig.txt\n" : "", "C.UTF-8", "", "/usr/bin:/bin", launcher);
+    const std::filesystem::path watched = s.path(c.watched);
+    const bool stopped =
+        stop_while_reading(run.pid, watched, c.watched == std::string("tmpfile") ? digits : source.size());
+    if (stopped && c.renamed) {
+      s.put("big.new", "0511\n" + source.substr(5));
+      std::filesystem::rename(s.path("big.new"), s.path("big.txt"));
+    } else if (stopped) {
+      rewrite_in_place(watched, c.watched == std::string("tmpfile") ? "0511" : "0511\n");
+    }
+    kill(run.pid, SIGCONT);
+    const RunResult r = s.finish(run);
+    ASSERT_TRUE(stopped) << "the run was never caught reading " << c.watched;
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    no_hidden_files(s);
+    if (c.status == 0) {
+      EXPECT_EQ(s.get("big.diz"), header("big.txt") + "Контрольная сумма всех байт:  " +
+                                      std::to_string(digits / 4 * 16) + "\n")
+          << "the listing of the bytes read";
+      continue;
+    }
+    EXPECT_EQ(s.get("big.diz"), "earlier listing\n");
+    EXPECT_EQ(r.out.find("Операция завершена успешно."), std::string::npos);
+    // The tmpfile read back stays; a source that fails leaves none.
+    std::vector<std::string> left = {"big.diz", "big.txt"};
+    if (c.watched == std::string("tmpfile")) left.push_back("tmpfile");
+    EXPECT_EQ(s.names(), left);
+  }
+}
+
 // Signals ignored by whoever started the program (nohup, trap '') stay
 // ignored: the run is not ended by them.
 TEST(Trust, IgnoredSignalsStayIgnored) {
