@@ -19,8 +19,10 @@ namespace {
 
 using F = io::IoFailure;
 
-// Listing text is handed on to its destination in pieces of about this size.
-constexpr std::size_t kTextBlock = 1 << 16;
+// Listing text is handed on to its destination in pieces of about this
+// size: as large as the output files' own blocks, so that they write it
+// as it is instead of copying it first.
+constexpr std::size_t kTextBlock = 1 << 17;
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -80,10 +82,12 @@ class Destination {
 };
 
 // The digits of the one-pass route, from the normaliser to the listing.
-// The normaliser may take back the digits of the line it is judging, so the
-// last of them are held here until no line can take them back any more.
-// A line longer than the normaliser's hold limit may be taken back whole:
-// its digits wait in a scratch file meanwhile, so memory stays bounded.
+// The normaliser may take back the digits of the line it is judging, so
+// they are held here until they are settled: once the normaliser has taken
+// a piece of the source, every digit it handed on is, unless it is in the
+// middle of a line longer than its hold limit. Such a line may be taken
+// back whole: its digits wait in a scratch file meanwhile, so memory stays
+// bounded.
 class ListingSink final : public source::DigitSink {
  public:
   ListingSink(const source::Normaliser& normaliser, disasm::Listing& listing, Destination& out)
@@ -116,6 +120,14 @@ class ListingSink final : public source::DigitSink {
     err_ = spill_.retract(count);
   }
   int error() const override { return err_; }
+  // Called after each piece of the source: hands on what can no longer be
+  // taken back.
+  void settle() {
+    if (normaliser_.in_long_line()) return;
+    drain_spill();
+    forward(held_);
+    held_.clear();
+  }
   // Hands on every digit held. Returns 0 or an errno.
   int finish() {
     drain_spill();
@@ -178,6 +190,7 @@ Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
     if (int err = source.reader.next(chunk)) return failed({F::Op::read, F::Object::source, source.name, err});
     if (chunk.empty()) break;
     normaliser.push(chunk, digits);
+    digits.settle();
     if (int err = digits.error()) return sink_failure(err);
   }
   normaliser.finish(digits);
