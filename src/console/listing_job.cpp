@@ -152,19 +152,15 @@ class ListingSink final : public source::DigitSink {
   void drain_spill() {
     if (err_ != 0 || !spill_.is_open() || spill_.size() == 0) return;
     if ((err_ = spill_.rewind()) != 0) return;
-    std::string buf(1 << 16, '\0');
+    io::Reader back;
+    back.attach(spill_.fd());
     for (;;) {
-      const ssize_t n = ::read(spill_.fd(), buf.data(), buf.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        err_ = errno;
-        return;
-      }
-      if (n == 0) break;
-      forward(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+      std::string_view chunk;
+      if ((err_ = back.next(chunk)) != 0 || chunk.empty()) break;
+      forward(chunk);
       if (err_ != 0) return;
     }
-    err_ = spill_.clear();
+    if (err_ == 0) err_ = spill_.clear();
   }
 
   const source::Normaliser& normaliser_;
