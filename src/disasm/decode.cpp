@@ -50,7 +50,8 @@ constexpr std::array<CodeEntry, kNoGroup + 1> make_code_table() {
     if (table[code].single_byte) {
       const char group[4] = {char('0' + code / 1000), char('0' + code / 100 % 10), char('0' + code / 10 % 10),
                              char('0' + code % 10)};
-      table[code].line = single_byte_line(table[code].simvol, std::string_view(group, 4), *table[code].row);
+      table[code].line = single_byte_line(table[code].simvol, kSingleByteSimvol2, std::string_view(group, 4),
+                                          *table[code].row);
     }
   }
   for (unsigned high = 0; high < 100; ++high) table[kHighOnly + high] = first_byte(high, kNotTetrad);

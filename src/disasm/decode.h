@@ -69,6 +69,9 @@ inline std::size_t code_index(std::string_view group) {
   return kHighOnly + 10 * digit(group[0]) + digit(group[1]);
 }
 
+// The second character of a single-byte line: there is no second byte.
+inline constexpr std::string_view kSingleByteSimvol2 = ".";
+
 struct Decoded {
   bool single_byte = false;
   const Row* row = nullptr;       // null: the instruction gets no line
@@ -133,7 +136,7 @@ inline const Row* two_byte_row(const CodeEntry& first, std::string_view B2, std:
 // Performance-critical: runs once per instruction of the program.
 inline Decoded decode(const Fetch& f) {
   const CodeEntry& first = code_table[code_index(f.command1)];
-  if (first.single_byte) return {true, first.row, first.simvol, ".", &first.line};
+  if (first.single_byte) return {true, first.row, first.simvol, kSingleByteSimvol2, &first.line};
   const CodeEntry& second = code_table[code_index(f.command2)];
   return {false, decode_detail::two_byte_row(first, f.B2, f.A2), first.simvol, second.simvol};
 }

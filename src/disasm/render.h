@@ -211,9 +211,10 @@ constexpr char* put_body(char* w, std::string_view simvol1, std::string_view sim
 // The body of the line of a single-byte instruction, which depends on its
 // code group alone: the code table of the decoder (decode.cpp) keeps it for
 // every code group, laid out here when the program is compiled.
-constexpr SingleByteLine single_byte_line(std::string_view simvol, std::string_view command1, const Row& row) {
+constexpr SingleByteLine single_byte_line(std::string_view simvol1, std::string_view simvol2, std::string_view command1,
+                                          const Row& row) {
   char room[kLineRoom] = {};
-  const char* end = put_body(room, simvol, ".", command1, kSpace2, row, {});
+  const char* end = put_body(room, simvol1, simvol2, command1, kSpace2, row, {});
   return SingleByteLine(std::string_view(room, static_cast<std::size_t>(end - room)));
 }
 
