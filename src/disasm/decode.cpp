@@ -1,6 +1,7 @@
 #include "disasm/decode.h"
 
 #include "disasm/charset.h"
+#include "disasm/render.h"
 #include "disasm/tables.h"
 
 namespace irga5::disasm {
@@ -46,6 +47,12 @@ constexpr std::array<CodeEntry, kNoGroup + 1> make_code_table() {
   for (unsigned code = 0; code < kHighOnly; ++code) {
     table[code] = first_byte(code / 100, code % 100);
     table[code].simvol = simvol(code / 100, code % 100);
+    if (table[code].single_byte) {
+      const char group[4] = {char('0' + code / 1000), char('0' + code / 100 % 10), char('0' + code / 10 % 10),
+                             char('0' + code % 10)};
+      table[code].line = single_byte_line(table[code].simvol, kSingleByteSimvol2, std::string_view(group, 4),
+                                          *table[code].row);
+    }
   }
   for (unsigned high = 0; high < 100; ++high) table[kHighOnly + high] = first_byte(high, kNotTetrad);
   return table;

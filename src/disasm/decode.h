@@ -30,11 +30,18 @@ enum class Kind : std::uint8_t {
   bit_test,     // "1415": BBIC or BBIS by the high tetrad of the second byte
 };
 
+// What follows the address column on the line of a single-byte
+// instruction: characters, code group, four blanks, mnemonic, line end.
+using SingleByteLine = Text<40>;
+
 struct CodeEntry {
   bool single_byte = false;
   Kind kind = Kind::no_line;
   const Row* row = nullptr;     // for Kind::own_row and Kind::whole_row, and every single byte
   std::string_view simvol = ".";  // the character of the byte (charset.h)
+  // For a single byte whose entry is its whole code group: its line after
+  // the address column (render.h); empty for every other entry.
+  SingleByteLine line = {};
 };
 
 // The entries: one for each four-digit code group 0000-9999, then one for
@@ -62,10 +69,14 @@ inline std::size_t code_index(std::string_view group) {
   return kHighOnly + 10 * digit(group[0]) + digit(group[1]);
 }
 
+// The second character of a single-byte line: there is no second byte.
+inline constexpr std::string_view kSingleByteSimvol2 = ".";
+
 struct Decoded {
   bool single_byte = false;
   const Row* row = nullptr;       // null: the instruction gets no line
   std::string_view simvol1, simvol2;  // the character column
+  const SingleByteLine* line = nullptr;  // a single byte's line after the address column, when its entry has one
 };
 
 namespace decode_detail {
@@ -125,7 +136,7 @@ inline const Row* two_byte_row(const CodeEntry& first, std::string_view B2, std:
 // Performance-critical: runs once per instruction of the program.
 inline Decoded decode(const Fetch& f) {
   const CodeEntry& first = code_table[code_index(f.command1)];
-  if (first.single_byte) return {true, first.row, first.simvol, "."};
+  if (first.single_byte) return {true, first.row, first.simvol, kSingleByteSimvol2, &first.line};
   const CodeEntry& second = code_table[code_index(f.command2)];
   return {false, decode_detail::two_byte_row(first, f.B2, f.A2), first.simvol, second.simvol};
 }

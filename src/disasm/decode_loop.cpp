@@ -17,6 +17,7 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
   // The counters live in a local copy while the loop runs: the line text is
   // written through char pointers, which could otherwise alias them.
   Counters c = counters;
+  AddressColumn address(c.printaddress);
   char batch[kBatch];
   char* w = batch;
   const std::size_t n = window.size();
@@ -26,17 +27,18 @@ std::size_t decode_some(std::string_view window, bool at_end, Counters& counters
       out.append(batch, static_cast<std::size_t>(w - batch));
       w = batch;
     }
-    const auto printaddress = static_cast<std::int64_t>(c.printaddress);
-    const Fetch f = fetch_at(window, pos, printaddress);
+    const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(c.printaddress));
     const Decoded d = decode(f);
     if (d.single_byte) {
-      w = put_line(w, d.simvol1, d.simvol2, f.command1, kSpace2, *d.row, {{}, {}, printaddress});
+      w = put_line(w, address, d, f);
       advance(c, 1);
+      address.step(1);
       pos += 4;
       continue;
     }
-    if (d.row != nullptr) w = put_line(w, d.simvol1, d.simvol2, f.command1, f.command2, *d.row, {f.B2, f.A2, printaddress});
+    if (d.row != nullptr) w = put_line(w, address, d, f);
     advance(c, 2);
+    address.step(2);
     pos += 8;
   }
   out.append(batch, static_cast<std::size_t>(w - batch));

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
+#include "disasm/decode.h"
 #include "disasm/fetch.h"
 #include "disasm/mnemonic.h"
 #include "disasm/row.h"
@@ -24,22 +26,23 @@ struct Operands {
 };
 
 // The room one listing line may take, full-width copies included: the
-// address column (20 digits and 8 blanks), the character column (4), the
-// code groups and blanks (11), the mnemonic, and the line end.
-inline constexpr std::size_t kLineRoom = 28 + 4 + 11 + Mnemonic::kCapacity + 1;
+// address column (up to 20 digits and their blanks, copied as 32 bytes), the
+// character column (4), the code groups and blanks (11), the mnemonic, and
+// the line end.
+inline constexpr std::size_t kLineRoom = 32 + 4 + 11 + Mnemonic::kCapacity + 1;
 
 // The parts of a listing line, for a view that marks them (a colour).
 enum class Part : std::uint8_t { address, chars, codes, mnemonic, target, end };
 
 // Marks nothing: the plain listing.
 struct NoPaint {
-  char* operator()(char* w, Part) const { return w; }
+  constexpr char* operator()(char* w, Part) const { return w; }
 };
 
 // The value of a field computed from the values of the tetrads and the
 // address: a bit number or a target address. The values have been checked
 // by the decoder (decode.h).
-inline std::int64_t computed_value(Field field, const Operands& op) {
+constexpr std::int64_t computed_value(Field field, const Operands& op) {
   const std::int64_t next = op.printaddress + 1;  // address of the second byte
   switch (field) {
     case Field::bit:
@@ -62,18 +65,28 @@ inline std::int64_t computed_value(Field field, const Operands& op) {
 
 namespace render_detail {
 
+// Copies `n` bytes; the tables of the decoder are laid out with it when the
+// program is compiled.
+constexpr void copy(char* w, const char* s, std::size_t n) {
+  if (std::is_constant_evaluated()) {
+    for (std::size_t i = 0; i < n; ++i) w[i] = s[i];
+  } else {
+    std::memcpy(w, s, n);
+  }
+}
+
 template <std::size_t Width>
-inline char* put(char* w, const Text<Width>& t) {
-  std::memcpy(w, t.chars, Width);
+constexpr char* put(char* w, const Text<Width>& t) {
+  copy(w, t.chars, Width);
   return w + t.size;
 }
 
 // A piece of at most four bytes: a code group, a tetrad or a character;
 // `usual` is its size but near the end of the digit string.
 template <std::size_t usual>
-inline char* put_piece(char* w, std::string_view s) {
-  if (s.size() == usual) {
-    std::memcpy(w, s.data(), usual);
+constexpr char* put_piece(char* w, std::string_view s) {
+  if (s.size() == usual) [[likely]] {
+    copy(w, s.data(), usual);
   } else {
     for (std::size_t i = 0; i < s.size(); ++i) w[i] = s[i];
   }
@@ -85,14 +98,14 @@ inline char* put_piece(char* w, std::string_view s) {
 // A character of the character column, one or two bytes, copied as two:
 // every such text has two bytes to read (the table's texts are string
 // literals with their terminating NUL, the kept ones have room for two).
-inline char* put_char(char* w, std::string_view c) {
-  std::memcpy(w, c.data(), 2);
+constexpr char* put_char(char* w, std::string_view c) {
+  copy(w, c.data(), 2);
   return w + c.size();
 }
 
 // One field: most are a tetrad copied as it stands.
 template <class Paint>
-inline char* put_field(char* w, Field field, const Operands& op, const Paint& paint) {
+constexpr char* put_field(char* w, Field field, const Operands& op, const Paint& paint) {
   if (field == Field::none) return w;
   if (field <= Field::A2) return put_piece<2>(w, field == Field::B2 ? op.B2 : op.A2);
   if (!is_target(field)) return put_int(w, computed_value(field, op));
@@ -107,7 +120,7 @@ inline char* put_field(char* w, Field field, const Operands& op, const Paint& pa
 // most Mnemonic::kCapacity bytes with the full-width copies (and what
 // `paint` adds around the targets).
 template <class Paint = NoPaint>
-inline char* put_text(char* w, const Row& row, const Operands& op, const Paint& paint = {}) {
+constexpr char* put_text(char* w, const Row& row, const Operands& op, const Paint& paint = {}) {
   using namespace render_detail;
   w = put(w, row.before);
   if (row.plain) return w;
@@ -118,31 +131,67 @@ inline char* put_text(char* w, const Row& row, const Operands& op, const Paint& 
   return put_field(w, row.last, op, paint);
 }
 
-// Writes the address column: the address in decimal and its padding, which
-// brings the character column to the eighth character for addresses up to
-// five digits and leaves two blanks after longer ones.
-inline char* put_address(char* w, std::uint64_t printaddress) {
-  char* const start = w;
-  w = std::to_chars(w, w + 24, printaddress).ptr;
-  const auto digits = static_cast<std::size_t>(w - start);
-  std::memcpy(w, "        ", 8);
-  return w + (digits < 5 ? 7 - digits : 2);
-}
+// The address column: the address in decimal and its padding, which brings
+// the character column to the eighth character for addresses up to five
+// digits and leaves two blanks after longer ones. The text is kept from
+// line to line and counted up in place.
+class AddressColumn {
+ public:
+  explicit AddressColumn(std::uint64_t printaddress) {
+    std::memset(text_, ' ', sizeof text_);
+    set_digits(static_cast<std::size_t>(std::to_chars(text_, text_ + 20, printaddress).ptr - text_));
+  }
+  // Performance-critical: runs once per instruction of the program.
+  char* put(char* w) const {
+    std::memcpy(w, text_, sizeof text_);
+    return w + width_;
+  }
+  // The address `bytes` (1 or 2) further on.
+  // Performance-critical: runs once per instruction of the program.
+  void step(unsigned bytes) {
+    char* d = text_ + digits_ - 1;
+    const unsigned last = static_cast<unsigned>(*d - '0') + bytes;
+    if (last <= 9) [[likely]] {
+      *d = static_cast<char>('0' + last);
+      return;
+    }
+    *d = static_cast<char>('0' + last - 10);
+    while (d != text_) {
+      --d;
+      if (*d != '9') {
+        ++*d;
+        return;
+      }
+      *d = '0';
+    }
+    // All nines: one digit more.
+    std::memmove(text_ + 1, text_, digits_);
+    text_[0] = '1';
+    set_digits(digits_ + 1);
+  }
+
+ private:
+  void set_digits(std::size_t digits) {
+    digits_ = static_cast<std::uint8_t>(digits);
+    width_ = static_cast<std::uint8_t>(digits < 5 ? 7 : digits + 2);
+  }
+
+  char text_[32];  // the digits, then blanks
+  std::uint8_t digits_ = 0;
+  std::uint8_t width_ = 0;
+};
 
 // The second code column of a single-byte line.
 inline constexpr std::string_view kSpace2 = "    ";
 
-// Writes one listing line: address column, character column (the
-// characters of the two bytes), the first code group, the second code
-// group (kSpace2 on a single-byte line), the mnemonic text of `row`, and the
-// line end. `paint` may mark where each part begins (a colour); the plain
-// listing's NoPaint adds nothing.
+// Writes what follows the address column on a listing line: the character
+// column (the characters of the two bytes), the first code group, the second
+// code group (kSpace2 on a single-byte line), the mnemonic text of `row`, and
+// the line end.
 template <class Paint = NoPaint>
-inline char* put_line(char* w, std::string_view simvol1, std::string_view simvol2, std::string_view command1,
-                      std::string_view command2, const Row& row, const Operands& op, const Paint& paint = {}) {
+constexpr char* put_body(char* w, std::string_view simvol1, std::string_view simvol2, std::string_view command1,
+                         std::string_view command2, const Row& row, const Operands& op, const Paint& paint = {}) {
   using namespace render_detail;
-  w = paint(w, Part::address);
-  w = put_address(w, static_cast<std::uint64_t>(op.printaddress));
   w = paint(w, Part::chars);
   w = put_char(w, simvol1);
   w = put_char(w, simvol2);
@@ -157,6 +206,33 @@ inline char* put_line(char* w, std::string_view simvol1, std::string_view simvol
   w = paint(w, Part::end);
   *w++ = '\n';
   return w;
+}
+
+// The body of the line of a single-byte instruction, which depends on its
+// code group alone: the code table of the decoder (decode.cpp) keeps it for
+// every code group, laid out here when the program is compiled.
+constexpr SingleByteLine single_byte_line(std::string_view simvol1, std::string_view simvol2, std::string_view command1,
+                                          const Row& row) {
+  char room[kLineRoom] = {};
+  const char* end = put_body(room, simvol1, simvol2, command1, kSpace2, row, {});
+  return SingleByteLine(std::string_view(room, static_cast<std::size_t>(end - room)));
+}
+
+// Writes one listing line of the decoded instruction `d` in the fetch window
+// `f`: the address column, then the body. `paint` may mark where each part
+// begins (a colour); the plain listing's NoPaint adds nothing, and there a
+// single byte's body is copied whole from the code table.
+template <class Paint = NoPaint>
+inline char* put_line(char* w, const AddressColumn& address, const Decoded& d, const Fetch& f,
+                      const Paint& paint = {}) {
+  w = paint(w, Part::address);
+  w = address.put(w);
+  if (d.single_byte) {
+    if constexpr (std::is_same_v<Paint, NoPaint>)
+      if (d.line->size != 0) return render_detail::put(w, *d.line);
+    return put_body(w, d.simvol1, d.simvol2, f.command1, kSpace2, *d.row, {{}, {}, f.printaddress}, paint);
+  }
+  return put_body(w, d.simvol1, d.simvol2, f.command1, f.command2, *d.row, {f.B2, f.A2, f.printaddress}, paint);
 }
 
 }  // namespace irga5::disasm

@@ -120,11 +120,7 @@ template <bool colour>
   using Paint = std::conditional_t<colour, Painter, NoPaint>;
   Paint paint;
   if constexpr (colour) paint.unsupported = is_unsupported(*d.row);
-  if (d.single_byte) {
-    w = put_line(w, d.simvol1, d.simvol2, f.command1, kSpace2, *d.row, {{}, {}, f.printaddress}, paint);
-  } else {
-    w = put_line(w, d.simvol1, d.simvol2, f.command1, f.command2, *d.row, {f.B2, f.A2, f.printaddress}, paint);
-  }
+  w = put_line(w, AddressColumn(static_cast<std::uint64_t>(f.printaddress)), d, f, paint);
   if (addressbyte >= note_at_) {
     if (addressbyte == note_at_) {
       w = put_note(w - 1, b_.list[next_note_]);  // before the line end
