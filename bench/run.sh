@@ -66,8 +66,10 @@ now() { echo "${EPOCHREALTIME/./}"; }  # microseconds
 
 dialogue() { "$bin/irga5dis" <answers >console.txt; }
 concatenate() { cat prog.txt prog.diz >combined; }
-command_line() { "$bin/irga5dis" prog.txt; }
-views() { "$bin/irga5dis" --jumps --xref -o views.diz prog.txt; }
+# The empty source (a title line, no code group) shows the cost of starting
+# up; the command line refuses it (status 1, one line, no listing).
+command_line() { "$bin/irga5dis" prog.txt 2>>refusals || [ "$n" = 0 ]; }
+views() { "$bin/irga5dis" --jumps --xref -o views.diz prog.txt 2>>refusals || [ "$n" = 0 ]; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 peak_kb() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
@@ -99,7 +101,8 @@ for n in "${sizes[@]}"; do
     tail -n 1 prog.diz | grep -q '^Контрольная сумма' || { echo "no checksum line in the listing" >&2; exit 1; }
     cp prog.diz dialogue.diz
     command_line
-    cmp -s prog.diz dialogue.diz || { echo "the command line's listing differs from the dialogue's" >&2; exit 1; }
+    [ "$n" = 0 ] || cmp -s prog.diz dialogue.diz ||
+      { echo "the command line's listing differs from the dialogue's" >&2; exit 1; }
     [ "$has_views" = 0 ] || views
     : >dialogue.walls; : >cat.walls; : >command.walls; : >views.walls; : >dialogue.rss; : >command.rss
     for _ in $(seq "$runs"); do
@@ -113,7 +116,7 @@ for n in "${sizes[@]}"; do
       fi
       /usr/bin/time -v -o prog.time "$bin/irga5dis" <answers >console.txt
       peak_kb prog.time >>dialogue.rss
-      /usr/bin/time -v -o prog.time "$bin/irga5dis" prog.txt
+      /usr/bin/time -v -o prog.time "$bin/irga5dis" prog.txt 2>>refusals || [ "$n" = 0 ]
       peak_kb prog.time >>command.rss
     done
   )
