@@ -12,9 +12,11 @@ RUN_PACKAGES  := g++ cmake make pkg-config libicu-dev libedit-dev
 # Benchmark, the KOI8-R locale (locales), real `play` (sox), a real terminal
 # (tmux), man page checks (mandoc, man-db, groff-base), the .deb and its
 # checks (dpkg-dev, file, lintian), fault injection (strace), the shell
-# completion tried in bash with its completion library (bash-completion).
+# completion tried in bash with its completion library (bash-completion),
+# and python3 for the little a shell cannot do (a Unix socket, a
+# non-blocking descriptor).
 TEST_PACKAGES := libgtest-dev googletest libbenchmark-dev locales sox tmux mandoc man-db groff-base \
-                 dpkg-dev file lintian strace bash-completion
+                 dpkg-dev file lintian strace bash-completion python3
 JOBS     ?= $(shell nproc)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
