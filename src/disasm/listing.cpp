@@ -25,18 +25,22 @@ void Listing::push(std::string_view digits, std::string& out) {
   lister_.push(digits, out);
 }
 
-void Listing::finish(std::string& out) {
-  lister_.finish(out);
-  const std::uint64_t ks = sum_.ks();
+void put_checksum_lines(std::string& out, const checksum::Checksum& sum) {
+  const std::uint64_t ks = sum.ks();
   out += "Контрольная сумма всех байт:  ";
   append_uint(out, ks);
   out += '\n';
-  if (sum_.last_group() == "0512") {
+  if (sum.last_group() == "0512") {
     // The final END instruction's group added 05 + 12.
     out += "Контрольная сумма без кода 0512:  ";
     append_uint(out, ks - 17);
     out += '\n';
   }
+}
+
+void Listing::finish(std::string& out) {
+  lister_.finish(out);
+  put_checksum_lines(out, sum_);
 }
 
 }  // namespace irga5::disasm

@@ -17,6 +17,10 @@ namespace irga5::disasm {
 // DD.MM.YYYY.
 void put_header(std::string& out, std::string_view shown_name, std::string_view date);
 
+// Appends the checksum lines of the digit string that `sum` took: the sum
+// of all groups and, when the last group is END ("0512"), the sum without it.
+void put_checksum_lines(std::string& out, const checksum::Checksum& sum);
+
 // The body of the listing, made as the digit string comes: the instruction
 // lines, then the checksum lines.
 class Listing {

@@ -131,10 +131,13 @@ constexpr char* put_text(char* w, const Row& row, const Operands& op, const Pain
   return put_field(w, row.last, op, paint);
 }
 
-// The address column: the address in decimal and its padding, which brings
-// the character column to the eighth character for addresses up to five
-// digits and leaves two blanks after longer ones. The text is kept from
-// line to line and counted up in place.
+// The width of the address column for an address of `digits` characters:
+// the padding brings the character column to the eighth character for
+// addresses up to five digits and leaves two blanks after longer ones.
+constexpr std::size_t address_width(std::size_t digits) { return digits < 5 ? 7 : digits + 2; }
+
+// The address column: the address in decimal and its padding. The text is
+// kept from line to line and counted up in place.
 class AddressColumn {
  public:
   explicit AddressColumn(std::uint64_t printaddress) {
@@ -173,7 +176,7 @@ class AddressColumn {
  private:
   void set_digits(std::size_t digits) {
     digits_ = static_cast<std::uint8_t>(digits);
-    width_ = static_cast<std::uint8_t>(digits < 5 ? 7 : digits + 2);
+    width_ = static_cast<std::uint8_t>(address_width(digits));
   }
 
   char text_[32];  // the digits, then blanks

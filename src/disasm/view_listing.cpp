@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "disasm/listing.h"
 #include "disasm/mnemonic.h"
 #include "disasm/render.h"
 
@@ -35,7 +36,7 @@ char* put_str(char* w, std::string_view s) {
   return w + s.size();
 }
 
-char* put_int(char* w, std::int64_t v) { return std::to_chars(w, w + 24, v).ptr; }
+using render_detail::put_int;
 
 // The colours of a line; a line without them is painted with NoPaint.
 struct Painter {
@@ -68,7 +69,7 @@ void append_address(std::string& out, std::int64_t address) {
   char* w = put_int(buf, address);
   const auto digits = static_cast<std::size_t>(w - buf);
   out.append(buf, digits);
-  out.append(digits < 5 ? 7 - digits : 2, ' ');
+  out.append(address_width(digits) - digits, ' ');
 }
 
 void append_int(std::string& out, std::int64_t v) {
@@ -247,15 +248,7 @@ void ViewListing::finish_lines(std::string& out) {
   }
   flush(out);
   // The checksum lines, as the plain listing ends.
-  const std::uint64_t ks = sum_.ks();
-  out += "Контрольная сумма всех байт:  ";
-  append_int(out, static_cast<std::int64_t>(ks));
-  out += '\n';
-  if (sum_.last_group() == "0512") {
-    out += "Контрольная сумма без кода 0512:  ";
-    append_int(out, static_cast<std::int64_t>(ks - 17));
-    out += '\n';
-  }
+  put_checksum_lines(out, sum_);
   if (opts_.jumps && b_.left_out != 0) {
     out += "Стрелок не показано: ";
     append_int(out, static_cast<std::int64_t>(b_.left_out));
