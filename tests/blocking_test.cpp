@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -57,13 +58,18 @@ class Child {
   // True once the program sits in one of `calls` (system call numbers);
   // false when it ends first, or after ten seconds.
   bool waits_in(std::initializer_list<long> calls) {
-    const std::string proc = "/proc/" + std::to_string(pid_) + "/syscall";
+    // Any of its threads: the source may be read on one while another
+    // waits for the digits.
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
     for (int i = 0; i < 1000 && running(); ++i) {
-      const std::string now = read_file(proc);  // "running", or the call and its arguments
-      if (!now.empty() && now[0] >= '0' && now[0] <= '9') {
-        const long call = std::stol(now);
-        for (const long c : calls)
-          if (c == call) return true;
+      std::error_code ec;
+      for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        const std::string now = read_file(task.path() / "syscall");  // "running", or the call and its arguments
+        if (!now.empty() && now[0] >= '0' && now[0] <= '9') {
+          const long call = std::stol(now);
+          for (const long c : calls)
+            if (c == call) return true;
+        }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -412,5 +412,29 @@ TEST(Scripts, OnePassListingIsTheDialogues) {
   EXPECT_GE(listed, 3 + 1 + 6 * 3);  // the examples, the generated program and the long lines
 }
 
+// A listing long enough to be written while the rest is still being read
+// and decoded: a write that fails on the way stops the run with one error
+// line, and no listing is left.
+TEST(Scripts, OnePassWriteFailureOnTheWay) {
+  const struct {
+    const char* what;
+    std::string command;
+    std::string err;
+  } cases[] = {
+      {"file size limit", "ulimit -f 2000; exec \"$IRGA5_BIN\" src.txt",
+       "irga5dis: не удалось записать файл листинга «src.diz»: File too large\n"},
+      {"standard output full", "exec \"$IRGA5_BIN\" -o - src.txt >/dev/full",
+       "irga5dis: не удалось записать стандартный вывод: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    Scratch s;
+    s.put("src.txt", generated_program(400000));
+    const RunResult r = shell(s, c.command);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(s.names(), std::vector<std::string>{"src.txt"}) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace irga5::testing

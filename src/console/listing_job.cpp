@@ -4,12 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "disasm/branches.h"
 #include "disasm/listing.h"
+#include "io/block_queue.h"
 #include "io/descriptor_output.h"
 #include "io/replacing_file.h"
 #include "io/scratch_file.h"
+#include "io/write_behind.h"
 #include "source/normalise.h"
 #include "source/prepare.h"
 #include "text/shown_name.h"
@@ -24,14 +29,21 @@ using F = io::IoFailure;
 // as it is instead of copying it first.
 constexpr std::size_t kTextBlock = 1 << 17;
 
+// Digits are handed from the reading thread to the decoder in blocks of
+// about this size: long enough for the decoder to cut in two (see
+// disasm/split_decoder.h) without waking its second thread too often.
+constexpr std::size_t kDigitBlock = 1 << 17;
+
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 Problem failed(const F& f) { return {Problem::Kind::io, f, {}, 0}; }
 
-// Where the listing's bytes go, in the locale's encoding.
+// Where the listing's bytes go, in the locale's encoding. Large blocks are
+// written by a second thread while the next ones are made.
 class Destination {
  public:
-  Destination(const Target& target, const text::Codec& codec) : target_(target), codec_(codec) {}
+  Destination(const Target& target, const text::Codec& codec)
+      : target_(target), codec_(codec), behind_([this](std::string_view bytes) { return put(bytes); }) {}
 
   int open() {
     switch (target_.kind) {
@@ -47,19 +59,28 @@ class Destination {
   }
   // The listing text (UTF-8) not yet handed on.
   std::string& text() { return text_; }
-  // Hands on the text; only called at a line end, so no character is cut.
+  // Hands on a large block of text; only called at a line end, so no
+  // character is cut.
+  int flush_if_large() {
+    if (text_.size() < kTextBlock) return 0;
+    if (codec_.utf8()) return behind_.hand(text_);
+    codec_.encode(text_, encoded_);
+    text_.clear();
+    return behind_.hand(encoded_);
+  }
+  // Writes the rest of the text, and everything handed on before.
   int flush() {
     if (codec_.utf8()) {
-      const int err = put(text_);
+      const int err = behind_.finish(text_);
       text_.clear();
       return err;
     }
     encoded_.clear();
     codec_.encode(text_, encoded_);
     text_.clear();
-    return put(encoded_);
+    return behind_.finish(encoded_);
   }
-  int flush_if_large() { return text_.size() >= kTextBlock ? flush() : 0; }
+  // After flush().
   int commit() { return target_.kind == Target::Kind::replace ? file_.commit() : stream_.finish(); }
 
   Problem failure(int err) const {
@@ -79,19 +100,24 @@ class Destination {
   io::DescriptorOutput stream_;
   std::string text_;
   std::string encoded_;
+  io::WriteBehind behind_;  // last: its thread stops before the files close
 };
 
-// The digits of the one-pass route, from the normaliser to the listing.
-// The normaliser may take back the digits of the line it is judging, so
-// they are held here until they are settled: once the normaliser has taken
-// a piece of the source, every digit it handed on is, unless it is in the
-// middle of a line longer than its hold limit. Such a line may be taken
-// back whole: its digits wait in a scratch file meanwhile, so memory stays
-// bounded.
-class ListingSink final : public source::DigitSink {
+// The digits of the one-pass route, from the normaliser on to the decoder,
+// in blocks. The normaliser may take back the digits of the line it is
+// judging, so they are held here until they are settled: once the
+// normaliser has taken a piece of the source, every digit it handed on is,
+// unless it is in the middle of a line longer than its hold limit. Such a
+// line may be taken back whole: its digits wait in a scratch file
+// meanwhile, so memory stays bounded.
+class DigitHandoff final : public source::DigitSink {
  public:
-  ListingSink(const source::Normaliser& normaliser, disasm::Listing& listing, Destination& out)
-      : normaliser_(normaliser), listing_(listing), out_(out) {}
+  // Takes a block of settled digits, which it leaves empty. Returns 0 or an
+  // errno.
+  using Deliver = std::function<int(std::string&)>;
+
+  DigitHandoff(const source::Normaliser& normaliser, Deliver deliver)
+      : normaliser_(normaliser), deliver_(std::move(deliver)) {}
 
   void append(std::string_view digits) override {
     if (err_ != 0) return;
@@ -133,12 +159,13 @@ class ListingSink final : public source::DigitSink {
     drain_spill();
     forward(held_);
     held_.clear();
+    if (err_ == 0 && !block_.empty()) deliver();
     return err_;
   }
   // Digits taken and not taken back.
   std::uint64_t taken() const { return taken_; }
-  // The failure of the listing's destination rather than of the sink itself.
-  int out_error() const { return out_err_; }
+  // The failure was the decoder's side's, not the scratch file's.
+  bool failed_to_deliver() const { return deliver_err_ != 0; }
 
  private:
   // More than any line the normaliser judges whole can take back.
@@ -146,8 +173,11 @@ class ListingSink final : public source::DigitSink {
 
   void forward(std::string_view digits) {
     if (err_ != 0 || digits.empty()) return;
-    listing_.push(digits, out_.text());
-    if ((out_err_ = out_.flush_if_large()) != 0) err_ = out_err_;
+    block_.append(digits);
+    if (block_.size() >= kDigitBlock) deliver();
+  }
+  void deliver() {
+    if ((deliver_err_ = deliver_(block_)) != 0) err_ = deliver_err_;
   }
   void drain_spill() {
     if (err_ != 0 || !spill_.is_open() || spill_.size() == 0) return;
@@ -164,22 +194,20 @@ class ListingSink final : public source::DigitSink {
   }
 
   const source::Normaliser& normaliser_;
-  disasm::Listing& listing_;
-  Destination& out_;
+  Deliver deliver_;
   std::string held_;
+  std::string block_;
   io::ScratchFile spill_;
   std::uint64_t taken_ = 0;
   int err_ = 0;
-  int out_err_ = 0;
+  int deliver_err_ = 0;
 };
 
-Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
-  if (int err = out.open()) return out.failure(err);
-  source::Normaliser normaliser(codec);
-  disasm::Listing listing;
-  ListingSink digits(normaliser, listing, out);
+// Reads the whole source through the normaliser into `digits`. A failure
+// to deliver is left to the caller, who knows its cause.
+Problem read_digits(Source& source, source::Normaliser& normaliser, DigitHandoff& digits) {
   const auto sink_failure = [&](int err) {
-    return digits.out_error() != 0 ? out.failure(err) : failed({F::Op::write, F::Object::intermediate, {}, err});
+    return digits.failed_to_deliver() ? Problem{} : failed({F::Op::write, F::Object::intermediate, {}, err});
   };
   for (;;) {
     std::string_view chunk;
@@ -194,6 +222,50 @@ Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
   if (!source.reader.unchanged()) return failed({F::Op::changed, F::Object::source, source.name, 0});
   if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0};
   if (int err = digits.finish()) return sink_failure(err);
+  return {};
+}
+
+// Source, normaliser, decoder and listing in one pass. The source is read
+// and normalised on a second thread while the digits before are decoded.
+Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
+  if (int err = out.open()) return out.failure(err);
+  // Made here: the normaliser takes its own converter from the codec, which
+  // this thread goes on using for the listing.
+  source::Normaliser normaliser(codec);
+  disasm::Listing listing;
+  int out_err = 0;
+  const auto decode = [&](std::string& block) {
+    listing.push(block, out.text());
+    block.clear();
+    return out_err = out.flush_if_large();
+  };
+
+  io::BlockQueue queue;
+  DigitHandoff digits(normaliser, [&](std::string& block) { return queue.put(block); });
+  Problem read_problem;
+  std::thread reader;
+  try {
+    reader = std::thread([&] {
+      read_problem = read_digits(source, normaliser, digits);
+      queue.close();
+    });
+  } catch (const std::system_error&) {
+    // No second thread to be had: the digits are decoded as they come.
+    DigitHandoff direct(normaliser, decode);
+    read_problem = read_digits(source, normaliser, direct);
+  }
+  if (reader.joinable()) {
+    std::string block;
+    while (queue.take(block)) {
+      if (decode(block) != 0) {
+        queue.stop();
+        break;
+      }
+    }
+    reader.join();
+  }
+  if (out_err != 0) return out.failure(out_err);
+  if (read_problem) return read_problem;
   listing.finish(out.text());
   return {};
 }

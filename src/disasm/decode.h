@@ -69,6 +69,10 @@ inline std::size_t code_index(std::string_view group) {
   return kHighOnly + 10 * digit(group[0]) + digit(group[1]);
 }
 
+// True when the code group `command1` makes a single-byte instruction as
+// its first byte: the decode loop then steps one byte, else two.
+inline bool is_single_byte(std::string_view command1) { return code_table[code_index(command1)].single_byte; }
+
 // The second character of a single-byte line: there is no second byte.
 inline constexpr std::string_view kSingleByteSimvol2 = ".";
 

@@ -9,6 +9,7 @@
 
 #include "disasm/decode_loop.h"
 #include "disasm/held_window.h"
+#include "disasm/split_decoder.h"
 
 namespace irga5::disasm {
 
@@ -24,6 +25,7 @@ class Lister {
  private:
   Counters counters_;
   HeldWindow held_;
+  SplitDecoder decoder_;
 };
 
 }  // namespace irga5::disasm

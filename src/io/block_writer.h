@@ -23,6 +23,8 @@ class BlockWriter {
   int flush();
   // Bytes written so far, pending ones included.
   std::uint64_t size() const { return flushed_ + buf_.size(); }
+  // Bytes handed to the descriptor so far.
+  std::uint64_t flushed() const { return flushed_; }
   // Forgets what is pending and what was written, for a file cut to 0.
   void reset();
 

@@ -22,6 +22,9 @@ mode_t creation_mode(const std::string& final_path) {
   return 0666 & ~mask;
 }
 
+// How much is written before the disk is set to work on it.
+constexpr std::uint64_t kToDisk = 1 << 20;
+
 }  // namespace
 
 int ReplacingFile::open(const std::string& final_path) {
@@ -36,6 +39,20 @@ int ReplacingFile::open(const std::string& final_path) {
     return err;
   }
   out_.attach(file_.fd());
+  return 0;
+}
+
+int ReplacingFile::write(std::string_view bytes) {
+  if (int err = out_.write(bytes)) return err;
+  // The disk starts on what is written while the rest is made: renaming
+  // the file over an earlier one makes the file system write out whatever
+  // is still only in memory, and that would all wait until the end.
+  const std::uint64_t written = out_.flushed();
+  if (written - to_disk_ >= kToDisk) {
+    sync_file_range(file_.fd(), static_cast<off_t>(to_disk_), static_cast<off_t>(written - to_disk_),
+                    SYNC_FILE_RANGE_WRITE);
+    to_disk_ = written;
+  }
   return 0;
 }
 

@@ -31,7 +31,7 @@ class ReplacingFile {
   // Returns 0 or an errno.
   int open(const std::string& final_path);
   // Appends bytes. Returns 0 or an errno.
-  int write(std::string_view bytes) { return out_.write(bytes); }
+  int write(std::string_view bytes);
   // Takes back the last `count` bytes written. Returns 0 or an errno.
   int retract(std::uint64_t count) { return out_.retract(count); }
   // Writes what is left and puts the file under its final name. Returns 0
@@ -48,6 +48,7 @@ class ReplacingFile {
   std::string final_;
   NewFile file_;
   BlockWriter out_;
+  std::uint64_t to_disk_ = 0;  // bytes whose writing to the disk has been started
 };
 
 }  // namespace irga5::io

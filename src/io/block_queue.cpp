@@ -1,0 +1,62 @@
+#include "io/block_queue.h"
+
+#include <cerrno>
+
+namespace irga5::io {
+
+int BlockQueue::put(std::string& block) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return stopped_ || full_.size() < capacity_; });
+  if (stopped_) return stop_err_ != 0 ? stop_err_ : ECANCELED;
+  full_.push_back(std::move(block));
+  block.clear();
+  if (!spare_.empty()) {
+    block = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  lock.unlock();
+  changed_.notify_all();
+  return 0;
+}
+
+void BlockQueue::close(int err) {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    close_err_ = err;
+  }
+  changed_.notify_all();
+}
+
+bool BlockQueue::take(std::string& block) {
+  std::unique_lock lock(mutex_);
+  if (block.capacity() != 0 && spare_.size() <= capacity_) {
+    block.clear();
+    spare_.push_back(std::move(block));
+  }
+  block = std::string();
+  changed_.wait(lock, [this] { return stopped_ || closed_ || !full_.empty(); });
+  if (stopped_ || full_.empty()) return false;
+  block = std::move(full_.front());
+  full_.pop_front();
+  lock.unlock();
+  changed_.notify_all();
+  return true;
+}
+
+int BlockQueue::closed_with() {
+  std::lock_guard lock(mutex_);
+  return close_err_;
+}
+
+void BlockQueue::stop(int err) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopped_) stop_err_ = err;
+    stopped_ = true;
+    full_.clear();
+  }
+  changed_.notify_all();
+}
+
+}  // namespace irga5::io
