@@ -34,6 +34,9 @@ constexpr std::size_t kTextBlock = 1 << 17;
 // disasm/split_decoder.h) without waking its second thread too often.
 constexpr std::size_t kDigitBlock = 1 << 17;
 
+// A regular source at least this long is read on a thread of its own.
+constexpr off_t kThreadedSource = 1 << 20;
+
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 Problem failed(const F& f) { return {Problem::Kind::io, f, {}, 0}; }
@@ -244,13 +247,19 @@ Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
   DigitHandoff digits(normaliser, [&](std::string& block) { return queue.put(block); });
   Problem read_problem;
   std::thread reader;
-  try {
-    reader = std::thread([&] {
-      read_problem = read_digits(source, normaliser, digits);
-      queue.close();
-    });
-  } catch (const std::system_error&) {
-    // No second thread to be had: the digits are decoded as they come.
+  // A small file is read here: a thread would cost more than it saves.
+  const struct stat& st = source.reader.status();
+  if (!S_ISREG(st.st_mode) || st.st_size >= kThreadedSource) {
+    try {
+      reader = std::thread([&] {
+        read_problem = read_digits(source, normaliser, digits);
+        queue.close();
+      });
+    } catch (const std::system_error&) {
+      // No second thread to be had: read here.
+    }
+  }
+  if (!reader.joinable()) {
     DigitHandoff direct(normaliser, decode);
     read_problem = read_digits(source, normaliser, direct);
   }
