@@ -51,7 +51,7 @@ std::string repeat(const char* group, std::size_t count) {
 }
 
 TEST(SplitDecoder, SameAsOneDecodeLoop) {
-  constexpr std::size_t kGroups = SplitDecoder::kMinSplit / 4 + 1000;  // long enough to be cut
+  constexpr std::size_t kGroups = kMinSplit / 4 + 1000;  // long enough to be cut
   // Where the cut falls between groups: the cut is at half the window,
   // rounded down to a group, so an odd number of groups puts it inside a
   // two-byte instruction of the all-two-byte strings.
@@ -87,7 +87,7 @@ TEST(SplitDecoder, SameAsOneDecodeLoop) {
   SplitDecoder decoder;  // one for all: its second thread serves every window
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_GE(c.digits.size(), SplitDecoder::kMinSplit);
+    ASSERT_GE(c.digits.size(), kMinSplit);
     const Result want = one_loop(c.digits, c.start);
     const Result got = split(decoder, c.digits, c.start);
     EXPECT_EQ(got.used, want.used);
@@ -106,7 +106,7 @@ TEST(SplitDecoder, ManyRandomWindows) {
   SplitDecoder decoder;
   std::mt19937 random(11);
   for (int round = 0; round < 40; ++round) {
-    const std::size_t groups = SplitDecoder::kMinSplit / 4 + random() % 5000;
+    const std::size_t groups = kMinSplit / 4 + random() % 5000;
     const std::string digits = mix(groups, {"0511", "0600", "1402", "1403", "1415", "1600", "0412", "0413"}, round);
     const Counters start = at(random() % 200'000, round % 3 == 0 ? random() % 50'000 : 0);
     const Result want = one_loop(digits, start);

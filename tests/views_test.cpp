@@ -227,6 +227,21 @@ TEST(Views, ArrowsBeyondTheMarginAreCounted) {
 // A large program with many arrows: the listing does not depend on how
 // the digits are cut, colours or not; the cross-reference handed on in
 // pieces is the whole one, and every piece ends at a line end.
+// Two long texts alike; where they differ, the line it is on (a diff of
+// megabytes would take more memory than the test may).
+::testing::AssertionResult same_text(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin());
+  const auto line_at = [at](const std::string& s) {
+    const std::size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t begin = from == std::string::npos ? 0 : from + 1;
+    return s.substr(begin, s.find('\n', begin) - begin);
+  };
+  return ::testing::AssertionFailure() << "differ at byte " << at << ":\n  got:  " << line_at(got)
+                                       << "\n  want: " << line_at(want);
+}
+
 TEST(Views, LargeProgramInPieces) {
   std::string d;
   std::uint32_t x = 12345;
@@ -240,14 +255,19 @@ TEST(Views, LargeProgramInPieces) {
   struct Case {
     const char* name;
     bool color, ascii;
-  } const cases[] = {{"box", false, false}, {"ascii", false, true}, {"colour", true, false}};
+    std::uint64_t origin;
+  } const cases[] = {{"box", false, false, 0}, {"ascii", false, true, 0}, {"colour", true, false, 0}, {"origin", false, false, 99990}};
   for (const Case& c : cases) {
     ViewOptions opts;
     opts.jumps = opts.xref = true;
+    opts.origin = c.origin;
     opts.color = c.color;
     opts.ascii = c.ascii;
     const std::string whole = view_of(d, opts, 1 << 16).out;
-    for (std::size_t piece : {1, 7, 4096}) EXPECT_EQ(view_of(d, opts, piece).out, whole) << c.name << " " << piece;
+    // Pieces under 32K digits are walked by one thread; longer ones are cut
+    // in two and walked on two.
+    for (std::size_t piece : {1, 7, 4096})
+      EXPECT_TRUE(same_text(view_of(d, opts, piece).out, whole)) << c.name << " " << piece;
 
     BranchCollector collector(opts.origin);
     ASSERT_TRUE(collector.push(d));
@@ -262,7 +282,7 @@ TEST(Views, LargeProgramInPieces) {
       ASSERT_EQ(out.back(), '\n') << c.name;
     }
     EXPECT_GT(pieces, 1) << c.name;
-    EXPECT_EQ(out, whole) << c.name;
+    EXPECT_TRUE(same_text(out, whole)) << c.name;
   }
 }
 

@@ -228,20 +228,18 @@ Problem read_digits(Source& source, source::Normaliser& normaliser, DigitHandoff
   return {};
 }
 
-// Source, normaliser, decoder and listing in one pass. The source is read
-// and normalised on a second thread while the digits before are decoded.
-Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
-  if (int err = out.open()) return out.failure(err);
+// Reads the whole source through the normaliser and hands its digits, in
+// blocks, to `consume`, which leaves each block empty and returns 0 or an
+// errno (then nothing more is handed, and the errno is left in
+// `consume_err`). A large source is read and normalised on a second thread
+// while the blocks before are consumed here.
+Problem stream_digits(Source& source, const text::Codec& codec, const DigitHandoff::Deliver& consume,
+                      int& consume_err) {
   // Made here: the normaliser takes its own converter from the codec, which
-  // this thread goes on using for the listing.
+  // this thread may go on using.
   source::Normaliser normaliser(codec);
-  disasm::Listing listing;
-  int out_err = 0;
-  const auto decode = [&](std::string& block) {
-    listing.push(block, out.text());
-    block.clear();
-    return out_err = out.flush_if_large();
-  };
+  consume_err = 0;
+  const auto counted = [&](std::string& block) { return consume_err = consume(block); };
 
   io::BlockQueue queue;
   DigitHandoff digits(normaliser, [&](std::string& block) { return queue.put(block); });
@@ -260,19 +258,33 @@ Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
     }
   }
   if (!reader.joinable()) {
-    DigitHandoff direct(normaliser, decode);
-    read_problem = read_digits(source, normaliser, direct);
+    DigitHandoff direct(normaliser, counted);
+    return read_digits(source, normaliser, direct);
   }
-  if (reader.joinable()) {
-    std::string block;
-    while (queue.take(block)) {
-      if (decode(block) != 0) {
-        queue.stop();
-        break;
-      }
+  std::string block;
+  while (queue.take(block)) {
+    if (counted(block) != 0) {
+      queue.stop();
+      break;
     }
-    reader.join();
   }
+  reader.join();
+  return read_problem;
+}
+
+// Source, normaliser, decoder and listing in one pass.
+Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
+  if (int err = out.open()) return out.failure(err);
+  disasm::Listing listing;
+  int out_err = 0;
+  const Problem read_problem = stream_digits(
+      source, codec,
+      [&](std::string& block) {
+        listing.push(block, out.text());
+        block.clear();
+        return out.flush_if_large();
+      },
+      out_err);
   if (out_err != 0) return out.failure(out_err);
   if (read_problem) return read_problem;
   listing.finish(out.text());
@@ -301,38 +313,49 @@ Problem through_tmpfile(Source& source, Destination& out, const text::Codec& cod
 }
 
 // The reading views: the digit string goes to a scratch file, which is read
-// twice, first for the branches, then for the lines, so that memory grows
-// only with the number of branches.
+// for the lines once the branches are known, so that memory grows only
+// with the number of branches. The branches are collected from the digits
+// on their way to the scratch file.
 Problem with_views(Source& source, Destination& out, const text::Codec& codec, const disasm::ViewOptions& views) {
   io::ScratchFile scratch;
-  if (F f = source::prepare_scratch(source.reader, source.name, codec, scratch)) return failed(f);
-  if (scratch.size() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0};
-  io::Reader digits;
-  digits.attach(scratch.fd());
-  const auto read_failed = [](int err) { return failed({F::Op::read, F::Object::intermediate, {}, err}); };
+  if (int err = scratch.open()) return failed({F::Op::write, F::Object::intermediate, {}, err});
 
   // First reading: the branches and the verdicts on their targets.
   disasm::BranchCollector collector(views.origin);
-  if (views.checks()) {
-    bool fits = true;
-    for (;;) {
-      std::string_view chunk;
-      if (int err = digits.next(chunk)) return read_failed(err);
-      if (chunk.empty()) break;
-      if (!(fits = collector.push(chunk))) break;
-    }
-    if (!fits || !collector.finish(views.jumps)) return {Problem::Kind::too_many_branches, {}, source.name, 0};
-    if (int err = digits.rewind()) return read_failed(err);
-  }
+  bool fits = true;
+  int scratch_err = 0;
+  const Problem read_problem = stream_digits(
+      source, codec,
+      [&](std::string& block) {
+        if (views.checks() && fits) fits = collector.push(block);
+        const int err = scratch.write(block);
+        block.clear();
+        return err;
+      },
+      scratch_err);
+  if (scratch_err != 0) return failed({F::Op::write, F::Object::intermediate, {}, scratch_err});
+  if (read_problem) return read_problem;
+  if (views.checks() && (!fits || !collector.finish(views.jumps)))
+    return {Problem::Kind::too_many_branches, {}, source.name, 0};
 
   // Second reading: the lines.
+  const auto read_failed = [](int err) { return failed({F::Op::read, F::Object::intermediate, {}, err}); };
+  if (int err = scratch.rewind()) return read_failed(err);
+  io::Reader digits;
+  digits.attach(scratch.fd());
   if (int err = out.open()) return out.failure(err);
   disasm::ViewListing view(views, collector.branches());
-  for (;;) {
+  // The lines are walked in long pieces, which the walk cuts in two for
+  // two processors.
+  std::string piece;
+  for (bool more = true; more;) {
     std::string_view chunk;
     if (int err = digits.next(chunk)) return read_failed(err);
-    if (chunk.empty()) break;
-    view.push(chunk, out.text());
+    more = !chunk.empty();
+    piece.append(chunk);
+    if (piece.size() < kDigitBlock && more) continue;
+    view.push(piece, out.text());
+    piece.clear();
     if (int err = out.flush_if_large()) return out.failure(err);
   }
   view.finish_lines(out.text());

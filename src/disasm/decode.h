@@ -138,7 +138,7 @@ inline const Row* two_byte_row(const CodeEntry& first, std::string_view B2, std:
 // Decodes the instruction in the fetch window `f`. This is the one decoder:
 // the decode loop, the tests and the fuzzers all call it.
 // Performance-critical: runs once per instruction of the program.
-inline Decoded decode(const Fetch& f) {
+[[gnu::always_inline]] inline Decoded decode(const Fetch& f) {
   const CodeEntry& first = code_table[code_index(f.command1)];
   if (first.single_byte) return {true, first.row, first.simvol, kSingleByteSimvol2, &first.line};
   const CodeEntry& second = code_table[code_index(f.command2)];

@@ -11,52 +11,46 @@
 // straddles the cut), the second half is decoded again here: the listing
 // is always what one decode loop would make.
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "disasm/decode_loop.h"
+#include "disasm/second_thread.h"
 
 namespace irga5::disasm {
 
+// Windows shorter than this are decoded by one thread alone.
+inline constexpr std::size_t kMinSplit = 1 << 15;
+
+// The cut of a window of `size` digits, on a code group's edge.
+constexpr std::size_t split_cut(std::size_t size) { return size / 2 / 4 * 4; }
+
+// The counters of an instruction that begins `digits` further on.
+Counters counters_after(Counters c, std::size_t digits);
+
+// Where two walks over `window`, one standing at `a` and one at `b`, first
+// stand at the same place, the one behind taking its next instruction at
+// each step: npos when they have not met within `max_steps` steps or
+// before `end`, where the second walk stopped.
+std::size_t meeting_point(std::string_view window, std::size_t a, std::size_t b, std::size_t end,
+                          std::size_t max_steps);
+
 class SplitDecoder {
  public:
-  // Windows shorter than this are decoded here alone.
-  static constexpr std::size_t kMinSplit = 1 << 15;
   // How far the two walks are followed for a meeting, in instructions.
   static constexpr std::size_t kMaxSteps = 1 << 12;
-
-  SplitDecoder() = default;
-  ~SplitDecoder();
-  SplitDecoder(const SplitDecoder&) = delete;
-  SplitDecoder& operator=(const SplitDecoder&) = delete;
 
   // What decode_some() does, with the same result.
   std::size_t decode(std::string_view window, bool at_end, Counters& c, std::string& out);
 
  private:
   // The second half and what came of it.
-  struct Half {
-    std::string_view window;
-    Counters counters;
-    std::string text;
-    std::size_t used = 0;
-  };
-
-  bool have_worker();
-  void work();
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  Half half_;
-  bool posted_ = false;  // half_ waits for the worker
-  bool done_ = false;    // half_ is decoded
-  bool stop_ = false;
-  bool tried_ = false;   // a worker was asked for
-  std::thread worker_;
+  std::string_view half_;
+  Counters half_counters_;
+  std::string half_text_;
+  std::size_t half_used_ = 0;
+  SecondThread thread_;
 };
 
 }  // namespace irga5::disasm

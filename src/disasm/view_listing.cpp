@@ -80,39 +80,119 @@ void append_int(std::string& out, std::int64_t v) {
 }  // namespace
 
 ViewListing::ViewListing(const ViewOptions& opts, Branches& branches)
-    : opts_(opts), b_(branches), walk_(opts.origin) {
-  if (opts_.checks()) find_note(0);
+    : opts_(opts), b_(branches), walk_(opts.origin), lines_(opts_, branches) {
+  if (opts_.checks()) lines_.seek(0);
+}
+
+void ViewListing::Lines::seek(std::uint64_t at) {
+  s_ = State();
+  if (!opts_.checks()) return;
+  const std::vector<Branch>& list = b_.list;
+  s_.next_note = static_cast<std::size_t>(
+      std::lower_bound(list.begin(), list.end(), at, [](const Branch& br, std::uint64_t a) { return br.from < a; }) -
+      list.begin());
+  find_note(at);
+  // The arrows begun before `at`: those that reach it are drawn from its
+  // line on. None is longer than a branch reaches.
+  const std::vector<std::uint32_t>& drawn = b_.drawn;
+  const auto top = static_cast<std::int64_t>(at);
+  std::size_t i = static_cast<std::size_t>(
+      std::lower_bound(drawn.begin(), drawn.end(), top,
+                       [&list](std::uint32_t d, std::int64_t t) { return arrow_top(list[d]) < t; }) -
+      drawn.begin());
+  s_.next_drawn = i;
+  while (i > 0 && arrow_top(list[drawn[i - 1]]) >= top - BranchCollector::kReach - 2) --i;
+  for (; i < s_.next_drawn; ++i) {
+    const Branch& br = list[drawn[i]];
+    s_.live[br.column] = {arrow_top(br), std::max<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)), br.to(),
+                          true};
+  }
+  // The first line draws its margin afresh.
+  s_.next_end = std::numeric_limits<std::int64_t>::min();
 }
 
 // Finds the first branch with a note at or after the address `after`,
 // looking from the last one found.
-void ViewListing::find_note(std::uint64_t after) {
+void ViewListing::Lines::find_note(std::uint64_t after) {
   const std::vector<Branch>& list = b_.list;
-  while (next_note_ < list.size() && (list[next_note_].from < after || list[next_note_].verdict == Verdict::ok))
-    ++next_note_;
-  note_at_ = next_note_ < list.size() ? list[next_note_].from : std::numeric_limits<std::uint64_t>::max();
+  std::size_t& next = s_.next_note;
+  while (next < list.size() && (list[next].from < after || list[next].verdict == Verdict::ok)) ++next;
+  s_.note_at = next < list.size() ? list[next].from : std::numeric_limits<std::uint64_t>::max();
 }
 
 void ViewListing::push(std::string_view digits, std::string& out) {
   sum_.push(digits);
-  if (opts_.color) {
-    Visit<true> visit{this, &out};
-    walk_.push(digits, visit);
-  } else {
-    Visit<false> visit{this, &out};
-    walk_.push(digits, visit);
-  }
-  flush(out);
+  walk_.push_to(digits,
+                [&](std::string_view window, bool at_end, Counters& c) { return walk_window(window, at_end, c, out); });
+  lines_.flush(out);
 }
 
-void ViewListing::flush(std::string& out) {
+std::size_t ViewListing::walk_lines(Lines& lines, std::string_view window, bool at_end, Counters& c,
+                                    std::string& out, std::vector<Mark>* marks) {
+  if (marks != nullptr) {
+    if (opts_.color) {
+      Marking<true> visit{&lines, &out, marks};
+      return Walk::some(window, at_end, c, visit);
+    }
+    Marking<false> visit{&lines, &out, marks};
+    return Walk::some(window, at_end, c, visit);
+  }
+  if (opts_.color) {
+    Visit<true> visit{&lines, &out};
+    return Walk::some(window, at_end, c, visit);
+  }
+  Visit<false> visit{&lines, &out};
+  return Walk::some(window, at_end, c, visit);
+}
+
+// A long window is cut in two and walked on two threads, as the plain
+// listing's decode loop is (split_decoder.h); the second walk's lines are
+// taken from where the two walks meet.
+std::size_t ViewListing::walk_window(std::string_view window, bool at_end, Counters& c, std::string& out) {
+  if (at_end || window.size() < kMinSplit || !thread_.available()) return walk_lines(lines_, window, at_end, c, out);
+  if (!half_lines_) half_lines_ = std::make_unique<Lines>(opts_, b_);
+
+  const std::size_t cut = split_cut(window.size());
+  half_ = window.substr(cut);
+  half_counters_ = counters_after(c, cut);
+  thread_.post([this] {
+    half_text_.clear();
+    marks_.clear();
+    half_lines_->seek(half_counters_.addressbyte);
+    // The lines of the first instructions are marked: the walks meet among them.
+    const std::string_view marked = half_.substr(0, 8 * kMaxSteps + 4);
+    half_used_ = walk_lines(*half_lines_, marked, false, half_counters_, half_text_, &marks_);
+    half_used_ += walk_lines(*half_lines_, half_.substr(half_used_), false, half_counters_, half_text_);
+    half_lines_->flush(half_text_);
+  });
+
+  const std::size_t first = walk_lines(lines_, window.substr(0, cut + 4), false, c, out);
+  thread_.wait();
+  const std::size_t end = cut + half_used_;
+  const std::size_t meet = meeting_point(window, first, cut, end, kMaxSteps);
+  const std::uint64_t meet_byte = c.addressbyte + (meet - first) / 4;
+  const auto mark = std::lower_bound(marks_.begin(), marks_.end(), meet_byte,
+                                     [](const Mark& m, std::uint64_t a) { return m.addressbyte < a; });
+  if (meet == std::string_view::npos || mark == marks_.end() || mark->addressbyte != meet_byte)
+    return first + walk_lines(lines_, window.substr(first), false, c, out);
+
+  walk_lines(lines_, window.substr(first, meet - first + 4), false, c, out);
+  lines_.flush(out);
+  out.append(std::string_view(half_text_).substr(mark->offset));
+  lines_.take_state(*half_lines_);
+  c = half_counters_;
+  return end;
+}
+
+void ViewListing::Lines::flush(std::string& out) {
   out.append(batch_, static_cast<std::size_t>(w_ - batch_));
   w_ = batch_;
 }
 
 // Performance-critical: runs once per instruction of the program.
 template <bool colour>
-[[gnu::always_inline]] inline void ViewListing::line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out) {
+[[gnu::always_inline]] inline void ViewListing::Lines::line(const Fetch& f, const Decoded& d,
+                                                            std::uint64_t addressbyte, std::string& out) {
   if (d.row == nullptr) return;
   if (w_ > batch_ + kBatch - kViewLineRoom) flush(out);
   char* w = w_;
@@ -122,9 +202,9 @@ template <bool colour>
   Paint paint;
   if constexpr (colour) paint.unsupported = is_unsupported(*d.row);
   w = put_line(w, AddressColumn(static_cast<std::uint64_t>(f.printaddress)), d, f, paint);
-  if (addressbyte >= note_at_) {
-    if (addressbyte == note_at_) {
-      w = put_note(w - 1, b_.list[next_note_]);  // before the line end
+  if (addressbyte >= s_.note_at) {
+    if (addressbyte == s_.note_at) {
+      w = put_note(w - 1, b_.list[s_.next_note]);  // before the line end
       *w++ = '\n';
     }
     find_note(addressbyte + 1);
@@ -136,10 +216,10 @@ template <bool colour>
 // their margin is the one kept from the last line where an arrow began or
 // ended.
 // Performance-critical: runs once per line of the listing.
-[[gnu::always_inline]] inline char* ViewListing::put_margin(char* w, std::int64_t at) {
-  if (at < next_end_) {
-    std::memcpy(w, passing_, kPassingRoom);
-    return w + passing_size_;
+[[gnu::always_inline]] inline char* ViewListing::Lines::put_margin(char* w, std::int64_t at) {
+  if (at < s_.next_end) {
+    std::memcpy(w, s_.passing, kPassingRoom);
+    return w + s_.passing_size;
   }
   return put_margin_ends(w, at);
 }
@@ -151,20 +231,20 @@ template <bool colour>
 // line, crossing the verticals it passes, and ends in a head where this
 // line is a target. Then keeps the margin of the lines after it, up to the
 // next end of an arrow.
-char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
-  while (next_drawn_ < b_.drawn.size()) {
-    const Branch& br = b_.list[b_.drawn[next_drawn_]];
+char* ViewListing::Lines::put_margin_ends(char* w, std::int64_t at) {
+  while (s_.next_drawn < b_.drawn.size()) {
+    const Branch& br = b_.list[b_.drawn[s_.next_drawn]];
     const std::int64_t lo = arrow_top(br);
     if (lo > at) break;
-    live_[br.column] = {lo, std::max<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)), br.to(), true};
-    ++next_drawn_;
+    s_.live[br.column] = {lo, std::max<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)), br.to(), true};
+    ++s_.next_drawn;
   }
   Cell cells[Branches::kMaxColumns + 2];
   const int n = b_.columns;
   int first_end = -1;
   bool target = false;
   for (int c = 0; c < n; ++c) {
-    const Live& a = live_[c];
+    const Live& a = s_.live[c];
     Cell cell = blank;
     if (a.on && a.lo <= at && at <= a.hi) {
       cell = a.lo == a.hi ? self : at == a.lo ? top : at == a.hi ? bottom : vertical;
@@ -185,7 +265,7 @@ char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
     cells[n + 1] = target ? head : horizontal;
   }
   for (int c = 0; c < n; ++c) {
-    if (live_[c].on && live_[c].hi <= at) live_[c].on = false;
+    if (s_.live[c].on && s_.live[c].hi <= at) s_.live[c].on = false;
   }
   const Glyph* glyph = opts_.ascii ? kAsciiCells : kBoxCells;
   const auto put_cells = [&](char* p) {
@@ -202,19 +282,19 @@ char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
 
   // The lines after this one, up to the next end: the verticals of the
   // arrows still drawn.
-  next_end_ = next_drawn_ < b_.drawn.size() ? arrow_top(b_.list[b_.drawn[next_drawn_]]) : std::numeric_limits<std::int64_t>::max();
+  s_.next_end = s_.next_drawn < b_.drawn.size() ? arrow_top(b_.list[b_.drawn[s_.next_drawn]]) : std::numeric_limits<std::int64_t>::max();
   for (int c = 0; c < n; ++c) {
-    cells[c] = live_[c].on ? vertical : blank;
-    if (live_[c].on) next_end_ = std::min(next_end_, live_[c].hi);
+    cells[c] = s_.live[c].on ? vertical : blank;
+    if (s_.live[c].on) s_.next_end = std::min(s_.next_end, s_.live[c].hi);
   }
   cells[n] = cells[n + 1] = blank;
-  passing_size_ = static_cast<std::size_t>(put_cells(passing_) - passing_);
+  s_.passing_size = static_cast<std::size_t>(put_cells(s_.passing) - s_.passing);
   return w;
 }
 
 // The note on a branch whose target is no listed instruction, in the
 // program's own addresses.
-char* ViewListing::put_note(char* w, const Branch& br) const {
+char* ViewListing::Lines::put_note(char* w, const Branch& br) const {
   if (opts_.color) w = put_str(w, kNoteColour);
   w = put_str(w, "  ; ");
   switch (br.verdict) {
@@ -239,14 +319,8 @@ char* ViewListing::put_note(char* w, const Branch& br) const {
 }
 
 void ViewListing::finish_lines(std::string& out) {
-  if (opts_.color) {
-    Visit<true> visit{this, &out};
-    walk_.finish(visit);
-  } else {
-    Visit<false> visit{this, &out};
-    walk_.finish(visit);
-  }
-  flush(out);
+  walk_.finish_to([&](std::string_view window, bool at_end, Counters& c) { return walk_window(window, at_end, c, out); });
+  lines_.flush(out);
   // The checksum lines, as the plain listing ends.
   put_checksum_lines(out, sum_);
   if (opts_.jumps && b_.left_out != 0) {

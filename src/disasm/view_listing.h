@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checksum/checksum.h"
 #include "disasm/branches.h"
+#include "disasm/second_thread.h"
 #include "disasm/walk.h"
 
 namespace irga5::disasm {
@@ -49,52 +52,111 @@ class ViewListing {
   bool put_xref(std::string& out);
 
  private:
-  template <bool colour>
-  struct Visit {
-    ViewListing* self;
-    std::string* out;
-    [[gnu::always_inline]] void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
-      self->line<colour>(f, d, addressbyte, *out);
-    }
-  };
+  // Lines are assembled in a batch and appended to the output in large pieces.
+  static constexpr std::size_t kBatch = 1 << 15;
+  // How far two walks of a window cut in two are followed for a meeting
+  // (split_decoder.h), in instructions of the second walk.
+  static constexpr std::size_t kMaxSteps = 512;
+
   struct Live {  // an arrow drawn in a column of the margin
     std::int64_t lo = 0, hi = 0, to = 0;
     bool on = false;
   };
 
-  template <bool colour>
-  void line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out);
-  void find_note(std::uint64_t after);
-  char* put_margin(char* w, std::int64_t at);
-  char* put_margin_ends(char* w, std::int64_t at);
-  void flush(std::string& out);
-  char* put_note(char* w, const Branch& br) const;
+  // The lines of one walk: what the margin and the notes keep from line to
+  // line, and the batch the lines are assembled in.
+  class Lines {
+   public:
+    Lines(const ViewOptions& opts, const Branches& branches) : opts_(opts), b_(branches) {}
+    // The state of a walk whose first line is at the byte `at` or after
+    // it, whatever came before: the margin and the note of a line depend
+    // only on its address.
+    void seek(std::uint64_t at);
+    // Goes on from where `other` stands; the batch is not taken.
+    void take_state(const Lines& other) { s_ = other.s_; }
 
-  // Lines are assembled here and appended to the output in large pieces.
-  static constexpr std::size_t kBatch = 1 << 15;
-  char batch_[kBatch];
-  char* w_ = batch_;
+    template <bool colour>
+    void line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out);
+    void flush(std::string& out);
+    // Bytes in the batch, not yet appended.
+    std::size_t pending() const { return static_cast<std::size_t>(w_ - batch_); }
+
+   private:
+    void find_note(std::uint64_t after);
+    char* put_margin(char* w, std::int64_t at);
+    char* put_margin_ends(char* w, std::int64_t at);
+    char* put_note(char* w, const Branch& br) const;
+
+    // The margin of a line where no arrow begins or ends: the verticals of
+    // the arrows that pass it. It holds for every line before `next_end`.
+    static constexpr std::size_t kPassingRoom = 96;
+    struct State {
+      // The first branch with a note at or after the current line, and its address.
+      std::size_t next_note = 0;
+      std::uint64_t note_at = std::numeric_limits<std::uint64_t>::max();
+      std::size_t next_drawn = 0;  // the first arrow not yet begun
+      Live live[Branches::kMaxColumns];
+      char passing[kPassingRoom] = {};
+      std::size_t passing_size = 0;
+      std::int64_t next_end = std::numeric_limits<std::int64_t>::min();
+    };
+
+    const ViewOptions& opts_;
+    const Branches& b_;
+    State s_;
+    char batch_[kBatch];
+    char* w_ = batch_;
+  };
+
+  template <bool colour>
+  struct Visit {
+    Lines* lines;
+    std::string* out;
+    [[gnu::always_inline]] void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
+      lines->line<colour>(f, d, addressbyte, *out);
+    }
+  };
+  // Where an instruction's line begins in the text of a walk.
+  struct Mark {
+    std::uint64_t addressbyte;
+    std::size_t offset;
+  };
+  template <bool colour>
+  struct Marking {
+    Lines* lines;
+    std::string* out;
+    std::vector<Mark>* marks;
+    void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
+      marks->push_back({addressbyte, out->size() + lines->pending()});
+      lines->line<colour>(f, d, addressbyte, *out);
+    }
+  };
+
+  // One walk of `window` with `lines`, marking where the lines begin when `marks`.
+  std::size_t walk_lines(Lines& lines, std::string_view window, bool at_end, Counters& c, std::string& out,
+                         std::vector<Mark>* marks = nullptr);
+  // The walk of `window`, on two threads when it is long.
+  std::size_t walk_window(std::string_view window, bool at_end, Counters& c, std::string& out);
 
   ViewOptions opts_;
   Branches& b_;
   Walk walk_;
   checksum::Checksum sum_;
-  // The first branch with a note at or after the current line, and its address.
-  std::size_t next_note_ = 0;
-  std::uint64_t note_at_ = std::numeric_limits<std::uint64_t>::max();
-  std::size_t next_drawn_ = 0;   // the first arrow not yet begun
-  Live live_[Branches::kMaxColumns];
+  Lines lines_;
   struct Xref {  // how far the cross-reference is written
     bool begun = false, done = false;
     std::size_t next = 0;  // the first branch of the next target
     std::size_t bad_branches = 0, targets = 0, bad_targets = 0;
   } xref_;
-  // The margin of a line where no arrow begins or ends: the verticals of
-  // the arrows that pass it. It holds for every line before `next_end_`.
-  static constexpr std::size_t kPassingRoom = 96;
-  char passing_[kPassingRoom] = {};
-  std::size_t passing_size_ = 0;
-  std::int64_t next_end_ = std::numeric_limits<std::int64_t>::min();
+
+  // The second walk of a window cut in two.
+  std::unique_ptr<Lines> half_lines_;
+  std::string_view half_;
+  Counters half_counters_;
+  std::string half_text_;
+  std::vector<Mark> marks_;
+  std::size_t half_used_ = 0;
+  SecondThread thread_;
 };
 
 }  // namespace irga5::disasm

@@ -28,21 +28,35 @@ class Walk {
 
   template <class Visitor>
   void push(std::string_view digits, Visitor& visit) {
-    held_.push(digits, [&](std::string_view window, bool at_end) { return some(window, at_end, visit); });
+    push_to(digits, [&](std::string_view window, bool at_end, Counters& c) { return some(window, at_end, c, visit); });
   }
 
   template <class Visitor>
   void finish(Visitor& visit) {
-    held_.finish([&](std::string_view window, bool at_end) { return some(window, at_end, visit); });
+    finish_to([&](std::string_view window, bool at_end, Counters& c) { return some(window, at_end, c, visit); });
   }
 
- private:
+  // The same with the walk over each window left to `walk(window, at_end,
+  // counters)`, which returns the digits it consumed (a walk on two
+  // threads, view_listing.cpp).
+  template <class WalkWindow>
+  void push_to(std::string_view digits, WalkWindow&& walk) {
+    held_.push(digits, [&](std::string_view window, bool at_end) { return walk(window, at_end, counters_); });
+  }
+  template <class WalkWindow>
+  void finish_to(WalkWindow&& walk) {
+    held_.finish([&](std::string_view window, bool at_end) { return walk(window, at_end, counters_); });
+  }
+
+  // Walks the instructions from the start of `window`, whose first digit
+  // is the read position of `counters`: only those whose whole fetch
+  // window lies inside it, unless `at_end`. Returns the digits consumed.
   // Performance-critical: runs once per instruction of the program.
   template <class Visitor>
-  std::size_t some(std::string_view window, bool at_end, Visitor& visit) {
+  static std::size_t some(std::string_view window, bool at_end, Counters& counters, Visitor& visit) {
     // The counters live in a local copy while the loop runs: the visitor
     // writes through char pointers, which could otherwise alias them.
-    Counters c = counters_;
+    Counters c = counters;
     const std::size_t n = window.size();
     std::size_t pos = 0;
     while (pos < n && (at_end || n - pos >= 8)) {
@@ -53,10 +67,11 @@ class Walk {
       advance(c, bytes);
       pos += 4 * bytes;
     }
-    counters_ = c;
+    counters = c;
     return std::min(pos, n);
   }
 
+ private:
   Counters counters_;
   HeldWindow held_;
 };

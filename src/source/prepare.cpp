@@ -59,13 +59,4 @@ io::IoFailure prepare_tmpfile(io::Reader& in, const std::string& inputfile, cons
   return {};
 }
 
-io::IoFailure prepare_scratch(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
-                              io::ScratchFile& scratch) {
-  if (int err = scratch.open()) return {F::Op::write, F::Object::intermediate, {}, err};
-  FileSink digits(scratch);
-  if (F f = normalise_source(in, inputfile, codec, digits, F::Object::intermediate, {})) return f;
-  if (int err = scratch.rewind()) return {F::Op::write, F::Object::intermediate, {}, err};
-  return {};
-}
-
 }  // namespace irga5::source

@@ -9,7 +9,6 @@
 
 #include "io/failure.h"
 #include "io/reader.h"
-#include "io/scratch_file.h"
 #include "source/normalise.h"
 #include "text/codec.h"
 
@@ -30,10 +29,5 @@ io::IoFailure normalise_source(io::Reader& in, const std::string& inputfile, con
 // file from its start.
 io::IoFailure prepare_tmpfile(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
                               io::Reader& digits);
-
-// Normalises the source into `scratch`, an unnamed scratch file, and puts
-// its position back at the start.
-io::IoFailure prepare_scratch(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
-                              io::ScratchFile& scratch);
 
 }  // namespace irga5::source
