@@ -369,7 +369,8 @@ TEST(Scripts, OnePassListingIsTheDialogues) {
   for (const fs::path& dir : {fs::path(IRGA5_SOURCE_DIR "/tests/data"), fs::path(IRGA5_SOURCE_DIR "/examples")})
     for (const auto& e : fs::directory_iterator(dir))
       if (e.is_regular_file()) sources.emplace_back(e.path().filename().string(), read_file(e.path()));
-  sources.emplace_back("200000 groups", generated_program(200000));
+  // Over 1 MiB: its listing takes room on the disk ahead, given back at the end.
+  sources.emplace_back("250000 groups", generated_program(250000));
   const std::string before = "0600\n0400\n0501\n";
   const std::string after = "0512\n1300\n0005\n";
   // Long lines around the normaliser's hold limit (65,536 bytes) and past
@@ -406,6 +407,10 @@ TEST(Scripts, OnePassListingIsTheDialogues) {
     }
     ++listed;
     EXPECT_EQ(r.status, 0) << what;
+    // Nothing after the last checksum line: no room left over.
+    const std::size_t last = from_command_line.rfind('\n', from_command_line.size() - 2);
+    EXPECT_EQ(from_command_line.compare(last + 1, 33, "Контрольная сумма"), 0) << what;
+    EXPECT_EQ(from_command_line.find('\0'), std::string::npos) << what;
     EXPECT_TRUE(from_command_line == from_dialogue)
         << what << ": " << from_command_line.size() << " bytes, the dialogue's " << from_dialogue.size();
   }

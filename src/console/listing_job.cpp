@@ -34,8 +34,9 @@ constexpr std::size_t kTextBlock = 1 << 17;
 // disasm/split_decoder.h) without waking its second thread too often.
 constexpr std::size_t kDigitBlock = 1 << 17;
 
-// A regular source at least this long is read on a thread of its own.
-constexpr off_t kThreadedSource = 1 << 20;
+// A regular source at least this long is large: it is read on a thread of
+// its own, and its listing takes its room on the disk ahead (io/replacing_file.h).
+constexpr off_t kLargeSource = 1 << 20;
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -53,13 +54,18 @@ class Destination {
       case Target::Kind::standard_output:
         stream_.use_standard_output();
         return 0;
-      case Target::Kind::replace:
-        return file_.open(target_.path);
+      case Target::Kind::replace: {
+        const int err = file_.open(target_.path);
+        if (err == 0 && large_) file_.expect_large();
+        return err;
+      }
       case Target::Kind::in_place:
         return stream_.open_in_place(target_.path);
     }
     return 0;
   }
+  // Before open(): the listing will be large (its source is).
+  void expect_large() { large_ = true; }
   // The listing text (UTF-8) not yet handed on.
   std::string& text() { return text_; }
   // Hands on a large block of text; only called at a line end, so no
@@ -101,6 +107,7 @@ class Destination {
   const text::Codec& codec_;
   io::ReplacingFile file_;
   io::DescriptorOutput stream_;
+  bool large_ = false;
   std::string text_;
   std::string encoded_;
   io::WriteBehind behind_;  // last: its thread stops before the files close
@@ -247,7 +254,7 @@ Problem stream_digits(Source& source, const text::Codec& codec, const DigitHando
   std::thread reader;
   // A small file is read here: a thread would cost more than it saves.
   const struct stat& st = source.reader.status();
-  if (!S_ISREG(st.st_mode) || st.st_size >= kThreadedSource) {
+  if (!S_ISREG(st.st_mode) || st.st_size >= kLargeSource) {
     try {
       reader = std::thread([&] {
         read_problem = read_digits(source, normaliser, digits);
@@ -417,6 +424,9 @@ Problem choose_target(const std::string& name, bool named_by_user, const Source&
 Problem make_listing(Source& source, const Target& target, Route route, std::string_view date,
                      const text::Codec& codec, const disasm::ViewOptions* views) {
   Destination out(target, codec);
+  // A listing is about three times as long as its source, more with views.
+  const struct stat& st = source.reader.status();
+  if (S_ISREG(st.st_mode) && st.st_size >= kLargeSource) out.expect_large();
   disasm::put_header(out.text(), text::shown_name(source.name, codec), date);
   Problem p;
   switch (route) {

@@ -22,7 +22,10 @@ mode_t creation_mode(const std::string& final_path) {
   return 0666 & ~mask;
 }
 
-// How much is written before the disk is set to work on it.
+// How far ahead room on the disk is taken for a file expected to be large.
+constexpr std::uint64_t kReserveStep = 4 << 20;
+// Where no room can be taken ahead: how much is written before the disk
+// is set to work on it.
 constexpr std::uint64_t kToDisk = 1 << 20;
 
 }  // namespace
@@ -43,12 +46,24 @@ int ReplacingFile::open(const std::string& final_path) {
 }
 
 int ReplacingFile::write(std::string_view bytes) {
+  // A file expected to be large takes its room on the disk ahead of the
+  // writing, a few megabytes at a time: renaming it over an earlier file
+  // then finds nothing of it that the file system still has to place, and
+  // the disk gets long runs of blocks. Any other file that grows large has
+  // the disk started on what is written every megabyte instead: renaming
+  // it would otherwise write out all that is still only in memory, and all
+  // of that would wait until the end.
+  const std::uint64_t end = out_.size() + bytes.size();
+  if (reserving_ && end > reserved_) {
+    const std::uint64_t want = end + kReserveStep;
+    if (fallocate(file_.fd(), 0, static_cast<off_t>(reserved_), static_cast<off_t>(want - reserved_)) == 0)
+      reserved_ = want;
+    else
+      reserving_ = false;
+  }
   if (int err = out_.write(bytes)) return err;
-  // The disk starts on what is written while the rest is made: renaming
-  // the file over an earlier one makes the file system write out whatever
-  // is still only in memory, and that would all wait until the end.
   const std::uint64_t written = out_.flushed();
-  if (written - to_disk_ >= kToDisk) {
+  if (!reserving_ && written - to_disk_ >= kToDisk) {
     sync_file_range(file_.fd(), static_cast<off_t>(to_disk_), static_cast<off_t>(written - to_disk_),
                     SYNC_FILE_RANGE_WRITE);
     to_disk_ = written;
@@ -68,6 +83,8 @@ int ReplacingFile::commit(int& reread, struct stat& written) {
 int ReplacingFile::commit_keeping(bool keep, struct stat* written) {
   struct stat before {};
   int err = out_.flush();
+  // The room taken ahead and not written is given back.
+  if (err == 0 && reserved_ != 0 && ftruncate(file_.fd(), static_cast<off_t>(out_.size())) != 0) err = errno;
   if (err == 0 && keep && fstat(file_.fd(), &before) != 0) err = errno;
   if (err == 0) err = file_.close_written();
   if (err == 0) err = file_.name_hidden();

@@ -30,6 +30,10 @@ class ReplacingFile {
   // and sticky, so that no privilege passes to it; else 0666 & ~umask.
   // Returns 0 or an errno.
   int open(const std::string& final_path);
+  // Says, before the first write, that the file will be large (a few
+  // megabytes or more): room on the disk is then taken ahead of the
+  // writing, and what is left over is given back by commit().
+  void expect_large() { reserving_ = true; }
   // Appends bytes. Returns 0 or an errno.
   int write(std::string_view bytes);
   // Takes back the last `count` bytes written. Returns 0 or an errno.
@@ -48,7 +52,9 @@ class ReplacingFile {
   std::string final_;
   NewFile file_;
   BlockWriter out_;
-  std::uint64_t to_disk_ = 0;  // bytes whose writing to the disk has been started
+  bool reserving_ = false;      // room is taken ahead (and the file system can)
+  std::uint64_t reserved_ = 0;  // bytes of room taken, from the start
+  std::uint64_t to_disk_ = 0;   // bytes whose writing to the disk has been started
 };
 
 }  // namespace irga5::io
