@@ -34,6 +34,9 @@ constexpr std::size_t kTextBlock = 1 << 17;
 // disasm/split_decoder.h) without waking its second thread too often.
 constexpr std::size_t kDigitBlock = 1 << 17;
 
+// Digits walked at once for the lines of the reading views.
+constexpr std::size_t kViewPiece = 1 << 16;
+
 // A regular source at least this long is large: it is read on a thread of
 // its own, and its listing takes its room on the disk ahead (io/replacing_file.h).
 constexpr off_t kLargeSource = 1 << 20;
@@ -353,14 +356,15 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   if (int err = out.open()) return out.failure(err);
   disasm::ViewListing view(views, collector.branches());
   // The lines are walked in long pieces, which the walk cuts in two for
-  // two processors.
+  // two processors; their text, about seven bytes a digit with the
+  // margin, is handed on after each.
   std::string piece;
   for (bool more = true; more;) {
     std::string_view chunk;
     if (int err = digits.next(chunk)) return read_failed(err);
     more = !chunk.empty();
     piece.append(chunk);
-    if (piece.size() < kDigitBlock && more) continue;
+    if (piece.size() < kViewPiece && more) continue;
     view.push(piece, out.text());
     piece.clear();
     if (int err = out.flush_if_large()) return out.failure(err);

@@ -30,7 +30,9 @@ void BlockQueue::close(int err) {
 
 bool BlockQueue::take(std::string& block) {
   std::unique_lock lock(mutex_);
-  if (block.capacity() != 0 && spare_.size() <= capacity_) {
+  // One block's room is kept for the producer: it hands blocks over one
+  // at a time, so more would only hold memory.
+  if (block.capacity() != 0 && spare_.empty()) {
     block.clear();
     spare_.push_back(std::move(block));
   }

@@ -2,7 +2,7 @@
 // Blocks of bytes handed from one thread to another, a few at a time, so
 // that memory stays bounded whatever the size of the stream. The blocks'
 // room goes back to the producer, so that a long stream allocates only a
-// few blocks in all.
+// few blocks in all: those waiting, the one each side holds, and one spare.
 
 #include <condition_variable>
 #include <cstddef>
