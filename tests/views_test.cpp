@@ -286,6 +286,31 @@ TEST(Views, LargeProgramInPieces) {
   }
 }
 
+// A long piece is walked on two threads, which must fall into step: runs of
+// two-byte branches across the cut that never do, that do late, and that
+// meet on a byte with no line give the listing of one walk all the same.
+TEST(Views, TwoWalksInStepOrNot) {
+  const auto repeat = [](const char* group, std::size_t n) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) d += group;
+    return d;
+  };
+  // 2 * 4099 groups: a piece of them is cut at group 4099, inside a
+  // two-byte instruction of the walk from the start.
+  const std::string never = repeat("1402", 2 * 4099);
+  std::string late = never;
+  late.replace(4 * 4300, 4, "0511");
+  std::string unlisted = never;
+  unlisted.replace(4 * 4101, 4, "0511");
+  unlisted.replace(4 * 4102, 8, "16000000");
+  for (const auto& [name, d] : {std::pair{"never", never}, {"late", late}, {"unlisted", unlisted}}) {
+    ViewOptions opts;
+    opts.jumps = opts.xref = true;
+    const std::string one = view_of(d, opts, 4096).out;  // pieces too short to cut
+    EXPECT_TRUE(same_text(view_of(d, opts, d.size()).out, one)) << name;
+  }
+}
+
 TEST(Views, TooManyBranchesAreRefused) {
   std::string d;
   for (std::size_t i = 0; i <= Branches::kMaxBranches; ++i) d += "14150100";

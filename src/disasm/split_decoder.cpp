@@ -46,32 +46,20 @@ std::size_t meeting_point(std::string_view window, std::size_t a, std::size_t b,
 }
 
 std::size_t SplitDecoder::decode(std::string_view window, bool at_end, Counters& c, std::string& out) {
-  if (at_end || window.size() < kMinSplit || !thread_.available()) return decode_some(window, at_end, c, out);
-
-  // The second half, decoded as if an instruction began at the cut.
-  const std::size_t cut = split_cut(window.size());
-  half_ = window.substr(cut);
-  half_counters_ = counters_after(c, cut);
-  thread_.post([this] {
-    half_text_.clear();
-    half_used_ = decode_some(half_, false, half_counters_, half_text_);
-  });
-
-  // Every instruction that begins before the cut: this walk stops at the
-  // cut or one code group past it.
-  const std::size_t first = decode_some(window.substr(0, cut + 4), false, c, out);
-  thread_.wait();
-  const std::size_t end = cut + half_used_;  // where the second walk stopped
-
-  const std::size_t meet = meeting_point(window, first, cut, end, kMaxSteps);
-  if (meet == std::string_view::npos) return first + decode_some(window.substr(first), false, c, out);
-
-  // This walk's lines up to the meeting, then the second walk's.
-  decode_some(window.substr(first, meet - first + 4), false, c, out);
-  const std::string_view text = half_text_;
-  out.append(text.substr(line_from(text, c.printaddress)));
-  c = half_counters_;
-  return end;
+  return walk_in_two(
+      thread_, window, at_end, c, kMaxSteps,
+      [&out](std::string_view part, bool last, Counters& k) { return decode_some(part, last, k, out); },
+      [this](std::string_view half, const Counters& at_cut) {
+        half_counters_ = at_cut;
+        half_text_.clear();
+        return decode_some(half, false, half_counters_, half_text_);
+      },
+      [](std::uint64_t) { return true; },
+      [this, &out](Counters& k) {
+        const std::string_view text = half_text_;
+        out.append(text.substr(line_from(text, k.printaddress)));
+        k = half_counters_;
+      });
 }
 
 }  // namespace irga5::disasm

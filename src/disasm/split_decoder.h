@@ -36,6 +36,46 @@ Counters counters_after(Counters c, std::size_t digits);
 std::size_t meeting_point(std::string_view window, std::size_t a, std::size_t b, std::size_t end,
                           std::size_t max_steps);
 
+// Walks `window` as one walk from its start would, on two threads where it
+// is long enough (the same contract as decode_some()):
+//   walk(window, at_end, c)   walks here from the start of `window`, with
+//                             counters `c`, and returns the digits consumed;
+//   second(half, at_cut)      walks the second half on the second thread as
+//                             if an instruction began at its start, where
+//                             the counters are `at_cut`, keeps what it
+//                             makes, and returns the digits consumed;
+//   meets(addressbyte)        says whether what the second walk kept can be
+//                             taken from the instruction at that byte on;
+//   join(c)                   takes it, from the byte `c` stands at, and
+//                             leaves `c` where the second walk stopped.
+// Where the walks do not meet within `max_steps`, the second half is walked
+// again here.
+template <class Walk, class Second, class Meets, class Join>
+std::size_t walk_in_two(SecondThread& thread, std::string_view window, bool at_end, Counters& c,
+                        std::size_t max_steps, Walk&& walk, Second&& second, Meets&& meets, Join&& join) {
+  if (at_end || window.size() < kMinSplit || !thread.available()) return walk(window, at_end, c);
+
+  const std::size_t cut = split_cut(window.size());
+  const Counters at_cut = counters_after(c, cut);
+  std::size_t second_used = 0;
+  thread.post([&] { second_used = second(window.substr(cut), at_cut); });
+
+  // Every instruction that begins before the cut: this walk stops at the
+  // cut or one code group past it.
+  const std::size_t first = walk(window.substr(0, cut + 4), false, c);
+  thread.wait();
+  const std::size_t end = cut + second_used;  // where the second walk stopped
+
+  const std::size_t meet = meeting_point(window, first, cut, end, max_steps);
+  if (meet == std::string_view::npos || !meets(c.addressbyte + (meet - first) / 4))
+    return first + walk(window.substr(first), false, c);
+
+  // This walk up to the meeting, then what the second one kept.
+  walk(window.substr(first, meet - first + 4), false, c);
+  join(c);
+  return end;
+}
+
 class SplitDecoder {
  public:
   // How far the two walks are followed for a meeting, in instructions.
@@ -45,11 +85,9 @@ class SplitDecoder {
   std::size_t decode(std::string_view window, bool at_end, Counters& c, std::string& out);
 
  private:
-  // The second half and what came of it.
-  std::string_view half_;
+  // What the second walk made, and where it stopped.
   Counters half_counters_;
   std::string half_text_;
-  std::size_t half_used_ = 0;
   SecondThread thread_;
 };
 

@@ -149,39 +149,34 @@ std::size_t ViewListing::walk_lines(Lines& lines, std::string_view window, bool 
 // listing's decode loop is (split_decoder.h); the second walk's lines are
 // taken from where the two walks meet.
 std::size_t ViewListing::walk_window(std::string_view window, bool at_end, Counters& c, std::string& out) {
-  if (at_end || window.size() < kMinSplit || !thread_.available()) return walk_lines(lines_, window, at_end, c, out);
-  if (!half_lines_) half_lines_ = std::make_unique<Lines>(opts_, b_);
-
-  const std::size_t cut = split_cut(window.size());
-  half_ = window.substr(cut);
-  half_counters_ = counters_after(c, cut);
-  thread_.post([this] {
-    half_text_.clear();
-    marks_.clear();
-    half_lines_->seek(half_counters_.addressbyte);
-    // The lines of the first instructions are marked: the walks meet among them.
-    const std::string_view marked = half_.substr(0, 8 * kMaxSteps + 4);
-    half_used_ = walk_lines(*half_lines_, marked, false, half_counters_, half_text_, &marks_);
-    half_used_ += walk_lines(*half_lines_, half_.substr(half_used_), false, half_counters_, half_text_);
-    half_lines_->flush(half_text_);
-  });
-
-  const std::size_t first = walk_lines(lines_, window.substr(0, cut + 4), false, c, out);
-  thread_.wait();
-  const std::size_t end = cut + half_used_;
-  const std::size_t meet = meeting_point(window, first, cut, end, kMaxSteps);
-  const std::uint64_t meet_byte = c.addressbyte + (meet - first) / 4;
-  const auto mark = std::lower_bound(marks_.begin(), marks_.end(), meet_byte,
-                                     [](const Mark& m, std::uint64_t a) { return m.addressbyte < a; });
-  if (meet == std::string_view::npos || mark == marks_.end() || mark->addressbyte != meet_byte)
-    return first + walk_lines(lines_, window.substr(first), false, c, out);
-
-  walk_lines(lines_, window.substr(first, meet - first + 4), false, c, out);
-  lines_.flush(out);
-  out.append(std::string_view(half_text_).substr(mark->offset));
-  lines_.take_state(*half_lines_);
-  c = half_counters_;
-  return end;
+  const auto mark_at = [this](std::uint64_t byte) {
+    const auto m = std::lower_bound(marks_.begin(), marks_.end(), byte,
+                                    [](const Mark& mark, std::uint64_t a) { return mark.addressbyte < a; });
+    return m != marks_.end() && m->addressbyte == byte ? m : marks_.end();
+  };
+  return walk_in_two(
+      thread_, window, at_end, c, kMaxSteps,
+      [&](std::string_view part, bool last, Counters& k) { return walk_lines(lines_, part, last, k, out); },
+      [this](std::string_view half, const Counters& at_cut) {
+        if (!half_lines_) half_lines_ = std::make_unique<Lines>(opts_, b_);
+        half_counters_ = at_cut;
+        half_text_.clear();
+        marks_.clear();
+        half_lines_->seek(at_cut.addressbyte);
+        // The lines of the first instructions are marked: the walks meet among them.
+        std::size_t used = walk_lines(*half_lines_, half.substr(0, 8 * kMaxSteps + 4), false, half_counters_,
+                                      half_text_, &marks_);
+        used += walk_lines(*half_lines_, half.substr(used), false, half_counters_, half_text_);
+        half_lines_->flush(half_text_);
+        return used;
+      },
+      [&](std::uint64_t byte) { return mark_at(byte) != marks_.end(); },
+      [&](Counters& k) {
+        lines_.flush(out);
+        out.append(std::string_view(half_text_).substr(mark_at(k.addressbyte)->offset));
+        lines_.take_state(*half_lines_);
+        k = half_counters_;
+      });
 }
 
 void ViewListing::Lines::flush(std::string& out) {

@@ -151,11 +151,9 @@ class ViewListing {
 
   // The second walk of a window cut in two.
   std::unique_ptr<Lines> half_lines_;
-  std::string_view half_;
   Counters half_counters_;
   std::string half_text_;
   std::vector<Mark> marks_;
-  std::size_t half_used_ = 0;
   SecondThread thread_;
 };
 
