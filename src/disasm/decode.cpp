@@ -42,20 +42,31 @@ constexpr CodeEntry first_byte(unsigned B1, unsigned A1) {
   return {};  // no group claims it
 }
 
-constexpr std::array<CodeEntry, kNoGroup + 1> make_code_table() {
-  std::array<CodeEntry, kNoGroup + 1> table{};
+struct CodeTables {
+  std::array<CodeEntry, kNoGroup + 1> codes{};
+  std::array<SingleByteLine, kSingleByteLines> lines{};
+};
+
+constexpr CodeTables make_code_tables() {
+  CodeTables t;
+  std::uint16_t lines = 1;
   for (unsigned code = 0; code < kHighOnly; ++code) {
-    table[code] = first_byte(code / 100, code % 100);
-    table[code].simvol = simvol(code / 100, code % 100);
-    if (table[code].single_byte) {
+    CodeEntry& e = t.codes[code];
+    e = first_byte(code / 100, code % 100);
+    const std::string_view c = simvol(code / 100, code % 100);
+    if (c.size() > sizeof e.simvol_bytes) throw "character wider than its column";
+    e.simvol_size = static_cast<std::uint8_t>(c.size());
+    for (std::size_t i = 0; i < c.size(); ++i) e.simvol_bytes[i] = c[i];
+    if (e.single_byte) {
       const char group[4] = {char('0' + code / 1000), char('0' + code / 100 % 10), char('0' + code / 10 % 10),
                              char('0' + code % 10)};
-      table[code].line = single_byte_line(table[code].simvol, kSingleByteSimvol2, std::string_view(group, 4),
-                                          *table[code].row);
+      e.line = lines;
+      t.lines[lines++] = single_byte_line(e.simvol(), kSingleByteSimvol2, std::string_view(group, 4), *e.row);
     }
   }
-  for (unsigned high = 0; high < 100; ++high) table[kHighOnly + high] = first_byte(high, kNotTetrad);
-  return table;
+  if (lines != kSingleByteLines) throw "single-byte lines miscounted";
+  for (unsigned high = 0; high < 100; ++high) t.codes[kHighOnly + high] = first_byte(high, kNotTetrad);
+  return t;
 }
 
 // A single byte has no second byte to take fields from.
@@ -65,9 +76,12 @@ constexpr bool single_bytes_are_plain(const std::array<CodeEntry, kNoGroup + 1>&
   return true;
 }
 
+constexpr CodeTables kCodeTables = make_code_tables();
+
 }  // namespace
 
-constexpr std::array<CodeEntry, kNoGroup + 1> code_table = make_code_table();
+constexpr std::array<CodeEntry, kNoGroup + 1> code_table = kCodeTables.codes;
+constexpr std::array<SingleByteLine, kSingleByteLines> single_byte_lines = kCodeTables.lines;
 static_assert(single_bytes_are_plain(code_table));
 
 }  // namespace irga5::disasm

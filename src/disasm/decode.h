@@ -34,14 +34,22 @@ enum class Kind : std::uint8_t {
 // instruction: characters, code group, four blanks, mnemonic, line end.
 using SingleByteLine = Text<40>;
 
+// A code group as a first byte: kept small, sixteen bytes, so that the
+// entries a program uses stay in the processor's nearest cache.
 struct CodeEntry {
+  const Row* row = nullptr;  // for Kind::own_row and Kind::whole_row, and every single byte
+  // For a single byte whose entry is its whole code group: its line after
+  // the address column, in single_byte_lines; else the empty line 0.
+  std::uint16_t line = 0;
   bool single_byte = false;
   Kind kind = Kind::no_line;
-  const Row* row = nullptr;     // for Kind::own_row and Kind::whole_row, and every single byte
-  std::string_view simvol = ".";  // the character of the byte (charset.h)
-  // For a single byte whose entry is its whole code group: its line after
-  // the address column (render.h); empty for every other entry.
-  SingleByteLine line = {};
+  // The character of the byte (charset.h), one or two bytes of UTF-8.
+  std::uint8_t simvol_size = 1;
+  char simvol_bytes[2] = {'.', '\0'};
+
+  constexpr CodeEntry() = default;
+  constexpr CodeEntry(bool single, Kind k, const Row* r = nullptr) : row(r), single_byte(single), kind(k) {}
+  constexpr std::string_view simvol() const { return {simvol_bytes, simvol_size}; }
 };
 
 // The entries: one for each four-digit code group 0000-9999, then one for
@@ -51,6 +59,11 @@ struct CodeEntry {
 inline constexpr std::size_t kHighOnly = 10000;
 inline constexpr std::size_t kNoGroup = kHighOnly + 100;
 extern const std::array<CodeEntry, kNoGroup + 1> code_table;
+
+// The lines of the single-byte code groups, which are a tenth of all; the
+// first is empty.
+inline constexpr std::size_t kSingleByteLines = 1 + 9 * 100;
+extern const std::array<SingleByteLine, kSingleByteLines> single_byte_lines;
 
 // The index in code_table of a code group as it stands in the fetch window.
 // Performance-critical: runs twice per instruction.
@@ -140,9 +153,9 @@ inline const Row* two_byte_row(const CodeEntry& first, std::string_view B2, std:
 // Performance-critical: runs once per instruction of the program.
 [[gnu::always_inline]] inline Decoded decode(const Fetch& f) {
   const CodeEntry& first = code_table[code_index(f.command1)];
-  if (first.single_byte) return {true, first.row, first.simvol, kSingleByteSimvol2, &first.line};
+  if (first.single_byte) return {true, first.row, first.simvol(), kSingleByteSimvol2, &single_byte_lines[first.line]};
   const CodeEntry& second = code_table[code_index(f.command2)];
-  return {false, decode_detail::two_byte_row(first, f.B2, f.A2), first.simvol, second.simvol};
+  return {false, decode_detail::two_byte_row(first, f.B2, f.A2), first.simvol(), second.simvol()};
 }
 
 }  // namespace irga5::disasm
