@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "disasm/branches.h"
+#include "disasm/view_listing.h"
 #include "run_harness.h"
 
 namespace irga5::testing {
@@ -438,6 +440,56 @@ TEST(Scripts, OnePassWriteFailureOnTheWay) {
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(s.names(), std::vector<std::string>{"src.txt"}) << c.what;
+  }
+}
+
+// The reading views from the command line are the views of one walk over
+// the digits: from a large file, read on a thread of its own, its checksum
+// taken there and its cross-reference made beside the lines; from a pipe;
+// and from a small file, read at once.
+TEST(Scripts, ViewsFromTheCommandLine) {
+  const auto views_of = [](const std::string& text, const disasm::ViewOptions& opts) {
+    std::string d;
+    for (const char c : text.substr(text.find('\n') + 1))
+      if (c != '\n') d += c;
+    disasm::BranchCollector collector(opts.origin);
+    EXPECT_TRUE(collector.push(d));
+    EXPECT_TRUE(collector.finish(opts.jumps));
+    disasm::ViewListing view(opts, collector.branches());
+    std::string out;
+    view.push(d, out);
+    view.finish(out);
+    return out;
+  };
+  const std::string large = "generated\n" + generated_program(300000);
+  const std::string small = "generated\n" + generated_program(1000);
+  ASSERT_GT(large.size(), std::size_t{1} << 20);
+  disasm::ViewOptions both;
+  both.jumps = both.xref = true;
+  disasm::ViewOptions xref_origin;
+  xref_origin.xref = true;
+  xref_origin.origin = 1000;
+  const struct {
+    const char* what;
+    const std::string& text;
+    std::string command;
+    disasm::ViewOptions opts;
+  } cases[] = {
+      {"large file", large, "exec \"$IRGA5_BIN\" --jumps --xref -o out.diz p.txt", both},
+      {"pipe", large, "cat p.txt | \"$IRGA5_BIN\" --jumps --xref -o out.diz -", both},
+      {"small file", small, "exec \"$IRGA5_BIN\" --xref --origin=1000 -o out.diz p.txt", xref_origin},
+  };
+  for (const auto& c : cases) {
+    Scratch s;
+    s.put("p.txt", c.text);
+    const RunResult r = shell(s, c.command);
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    const std::string listing = s.get("out.diz");
+    const std::size_t body = listing.find("\n\n");
+    ASSERT_NE(body, std::string::npos) << c.what;
+    const std::string expected = views_of(c.text, c.opts);
+    EXPECT_TRUE(listing.compare(body + 2, std::string::npos, expected) == 0)
+        << c.what << ": " << listing.size() - body - 2 << " bytes, one walk's " << expected.size();
   }
 }
 

@@ -5,10 +5,13 @@
 
 #include <cerrno>
 #include <functional>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 
+#include "checksum/checksum.h"
 #include "disasm/branches.h"
+#include "disasm/cross_reference.h"
 #include "disasm/listing.h"
 #include "io/block_queue.h"
 #include "io/descriptor_output.h"
@@ -35,7 +38,7 @@ constexpr std::size_t kTextBlock = 1 << 17;
 constexpr std::size_t kDigitBlock = 1 << 17;
 
 // Digits walked at once for the lines of the reading views.
-constexpr std::size_t kViewPiece = 1 << 16;
+constexpr std::size_t kViewPiece = 1 << 17;
 
 // A regular source at least this long is large: it is read on a thread of
 // its own, and its listing takes its room on the disk ahead (io/replacing_file.h).
@@ -242,17 +245,25 @@ Problem read_digits(Source& source, source::Normaliser& normaliser, DigitHandoff
 // blocks, to `consume`, which leaves each block empty and returns 0 or an
 // errno (then nothing more is handed, and the errno is left in
 // `consume_err`). A large source is read and normalised on a second thread
-// while the blocks before are consumed here.
+// while the blocks before are consumed here. `on_read`, unless empty, sees
+// each block first, on the thread that reads; an errno it returns stops the
+// run the same way.
+using OnRead = std::function<int(std::string_view)>;
 Problem stream_digits(Source& source, const text::Codec& codec, const DigitHandoff::Deliver& consume,
-                      int& consume_err) {
+                      int& consume_err, const OnRead& on_read = {}) {
   // Made here: the normaliser takes its own converter from the codec, which
   // this thread may go on using.
   source::Normaliser normaliser(codec);
   consume_err = 0;
   const auto counted = [&](std::string& block) { return consume_err = consume(block); };
+  int read_err = 0;  // of on_read
+  const auto seen = [&](std::string_view block) { return on_read ? read_err = on_read(block) : 0; };
 
   io::BlockQueue queue;
-  DigitHandoff digits(normaliser, [&](std::string& block) { return queue.put(block); });
+  DigitHandoff digits(normaliser, [&](std::string& block) {
+    if (int err = seen(block)) return err;
+    return queue.put(block);
+  });
   Problem read_problem;
   std::thread reader;
   // A small file is read here: a thread would cost more than it saves.
@@ -268,7 +279,10 @@ Problem stream_digits(Source& source, const text::Codec& codec, const DigitHando
     }
   }
   if (!reader.joinable()) {
-    DigitHandoff direct(normaliser, counted);
+    DigitHandoff direct(normaliser, [&](std::string& block) {
+      if (int err = seen(block)) return consume_err = err;
+      return counted(block);
+    });
     return read_digits(source, normaliser, direct);
   }
   std::string block;
@@ -279,10 +293,12 @@ Problem stream_digits(Source& source, const text::Codec& codec, const DigitHando
     }
   }
   reader.join();
+  if (consume_err == 0) consume_err = read_err;
   return read_problem;
 }
 
-// Source, normaliser, decoder and listing in one pass.
+// Source, normaliser, decoder and listing in one pass. The checksum is
+// taken on the thread that reads.
 Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
   if (int err = out.open()) return out.failure(err);
   disasm::Listing listing;
@@ -290,11 +306,15 @@ Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
   const Problem read_problem = stream_digits(
       source, codec,
       [&](std::string& block) {
-        listing.push(block, out.text());
+        listing.push_lines(block, out.text());
         block.clear();
         return out.flush_if_large();
       },
-      out_err);
+      out_err,
+      [&](std::string_view block) {
+        listing.sum().push(block);
+        return 0;
+      });
   if (out_err != 0) return out.failure(out_err);
   if (read_problem) return read_problem;
   listing.finish(out.text());
@@ -322,6 +342,19 @@ Problem through_tmpfile(Source& source, Destination& out, const text::Codec& cod
   return {};
 }
 
+// Makes the whole cross-reference into `file`, unless stopped on the way.
+// Returns 0 or an errno.
+int make_xref(disasm::CrossReference& xref, io::ScratchFile& file, const std::stop_token& stop) {
+  std::string text;
+  for (bool more = true; more && !stop.stop_requested();) {
+    more = xref.put(text);
+    if (text.size() < kTextBlock && more) continue;
+    if (int err = file.write(text)) return err;
+    text.clear();
+  }
+  return 0;
+}
+
 // The reading views: the digit string goes to a scratch file, which is read
 // for the lines once the branches are known, so that memory grows only
 // with the number of branches. The branches are collected from the digits
@@ -331,22 +364,44 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   if (int err = scratch.open()) return failed({F::Op::write, F::Object::intermediate, {}, err});
 
   // First reading: the branches and the verdicts on their targets.
+  // The thread that reads also writes the digits to the scratch file and
+  // takes their checksum.
   disasm::BranchCollector collector(views.origin);
+  checksum::Checksum sum;
   bool fits = true;
   int scratch_err = 0;
   const Problem read_problem = stream_digits(
       source, codec,
       [&](std::string& block) {
         if (views.checks() && fits) fits = collector.push(block);
-        const int err = scratch.write(block);
         block.clear();
-        return err;
+        return 0;
       },
-      scratch_err);
+      scratch_err,
+      [&](std::string_view block) {
+        sum.push(block);
+        return scratch.write(block);
+      });
   if (scratch_err != 0) return failed({F::Op::write, F::Object::intermediate, {}, scratch_err});
   if (read_problem) return read_problem;
   if (views.checks() && (!fits || !collector.finish(views.jumps)))
     return {Problem::Kind::too_many_branches, {}, source.name, 0};
+
+  // The cross-reference depends on the branches alone: it is made on a
+  // thread of its own while the lines are walked, into a scratch file of
+  // its own, and copied after the checksum lines.
+  disasm::CrossReference xref(collector.branches(), views.origin);
+  io::ScratchFile xref_file;
+  int xref_err = 0;
+  std::jthread xref_maker;  // last: it stops and is joined before the rest goes
+  if (views.xref) {
+    if (int err = xref_file.open()) return failed({F::Op::write, F::Object::intermediate, {}, err});
+    try {
+      xref_maker = std::jthread([&](std::stop_token stop) { xref_err = make_xref(xref, xref_file, stop); });
+    } catch (const std::system_error&) {
+      // No thread to be had: it is made here after the lines.
+    }
+  }
 
   // Second reading: the lines.
   const auto read_failed = [](int err) { return failed({F::Op::read, F::Object::intermediate, {}, err}); };
@@ -355,6 +410,7 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   digits.attach(scratch.fd());
   if (int err = out.open()) return out.failure(err);
   disasm::ViewListing view(views, collector.branches());
+  view.sum() = sum;
   // The lines are walked in long pieces, which the walk cuts in two for
   // two processors; their text, about seven bytes a digit with the
   // margin, is handed on after each.
@@ -365,15 +421,30 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
     more = !chunk.empty();
     piece.append(chunk);
     if (piece.size() < kViewPiece && more) continue;
-    view.push(piece, out.text());
+    view.push_lines(piece, out.text());
     piece.clear();
     if (int err = out.flush_if_large()) return out.failure(err);
   }
   view.finish_lines(out.text());
-  while (view.put_xref(out.text())) {
+  if (!views.xref) return {};
+  if (!xref_maker.joinable()) {
+    while (xref.put(out.text())) {
+      if (int err = out.flush_if_large()) return out.failure(err);
+    }
+    return {};
+  }
+  xref_maker.join();
+  if (xref_err != 0) return failed({F::Op::write, F::Object::intermediate, {}, xref_err});
+  if (int err = xref_file.rewind()) return read_failed(err);
+  io::Reader made;
+  made.attach(xref_file.fd());
+  for (;;) {
+    std::string_view chunk;
+    if (int err = made.next(chunk)) return read_failed(err);
+    if (chunk.empty()) return {};
+    out.text().append(chunk);
     if (int err = out.flush_if_large()) return out.failure(err);
   }
-  return {};
 }
 
 }  // namespace

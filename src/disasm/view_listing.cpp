@@ -62,16 +62,6 @@ constexpr Glyph kBoxCells[] = {{" ", 1}, {"│", 3}, {"╭", 3}, {"╰", 3}, {"�
 // The line of an arrow's upper end: the branch or its target, whichever comes first.
 std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)); }
 
-// The address column for a target, which may lie below zero: the number
-// and the listing's padding.
-void append_address(std::string& out, std::int64_t address) {
-  char buf[32];
-  char* w = put_int(buf, address);
-  const auto digits = static_cast<std::size_t>(w - buf);
-  out.append(buf, digits);
-  out.append(address_width(digits) - digits, ' ');
-}
-
 void append_int(std::string& out, std::int64_t v) {
   char buf[24];
   out.append(buf, put_int(buf, v));
@@ -79,8 +69,8 @@ void append_int(std::string& out, std::int64_t v) {
 
 }  // namespace
 
-ViewListing::ViewListing(const ViewOptions& opts, Branches& branches)
-    : opts_(opts), b_(branches), walk_(opts.origin), lines_(opts_, branches) {
+ViewListing::ViewListing(const ViewOptions& opts, const Branches& branches)
+    : opts_(opts), b_(branches), walk_(opts.origin), lines_(opts_, branches), xref_(branches, opts.origin) {
   if (opts_.checks()) lines_.seek(0);
 }
 
@@ -122,6 +112,10 @@ void ViewListing::Lines::find_note(std::uint64_t after) {
 
 void ViewListing::push(std::string_view digits, std::string& out) {
   sum_.push(digits);
+  push_lines(digits, out);
+}
+
+void ViewListing::push_lines(std::string_view digits, std::string& out) {
   walk_.push_to(digits,
                 [&](std::string_view window, bool at_end, Counters& c) { return walk_window(window, at_end, c, out); });
   lines_.flush(out);
@@ -333,74 +327,6 @@ void ViewListing::finish(std::string& out) {
   }
 }
 
-// Every target in address order: the instruction there or why there is
-// none, and the addresses of the branches that reach it.
-bool ViewListing::put_xref(std::string& out) {
-  if (!opts_.xref || xref_.done) return false;
-  std::vector<Branch>& list = b_.list;
-  const auto origin = static_cast<std::int64_t>(opts_.origin);
-  if (!xref_.begun) {
-    std::sort(list.begin(), list.end(), [](const Branch& x, const Branch& y) {
-      return x.to() != y.to() ? x.to() < y.to() : x.from < y.from;
-    });
-    out += "\nПерекрёстные ссылки: адрес перехода, что там, откуда переходят\n";
-    xref_.begun = true;
-  }
-  std::size_t& bad_branches = xref_.bad_branches;
-  std::size_t& targets = xref_.targets;
-  std::size_t& bad_targets = xref_.bad_targets;
-  std::size_t& i = xref_.next;
-  const std::size_t piece_end = out.size() + kBatch;
-  while (i < list.size()) {
-    if (out.size() >= piece_end) return true;
-    const Branch& first = list[i];
-    ++targets;
-    if (first.verdict != Verdict::ok) ++bad_targets;
-    append_address(out, first.to() + origin);
-    switch (first.verdict) {
-      case Verdict::ok: {
-        const Fetch f = fetch_at({first.code, first.code_size}, 0, first.to() + origin);
-        const Decoded d = decode(f);
-        Mnemonic text;
-        const Operands op = d.single_byte ? Operands{{}, {}, f.printaddress} : Operands{f.B2, f.A2, f.printaddress};
-        text.end_at(put_text(text.data(), *d.row, op));
-        out += text.view();
-        break;
-      }
-      case Verdict::inside:
-        out += "внутри двухбайтовой команды по адресу ";
-        append_int(out, first.to() - 1 + origin);
-        break;
-      case Verdict::no_line:
-        out += "байт без строки листинга";
-        break;
-      case Verdict::before_start:
-        out += "до начала программы";
-        break;
-      case Verdict::past_end:
-        out += "за концом программы";
-        break;
-    }
-    out += "  <- ";
-    const std::int64_t to = first.to();
-    for (bool more = false; i < list.size() && list[i].to() == to; ++i, more = true) {
-      if (more) out += ", ";
-      append_int(out, static_cast<std::int64_t>(list[i].from) + origin);
-      if (list[i].verdict != Verdict::ok) ++bad_branches;
-    }
-    out += '\n';
-  }
-  out += "Переходов: ";
-  append_int(out, static_cast<std::int64_t>(list.size()));
-  out += ", из них с ошибочным адресом: ";
-  append_int(out, static_cast<std::int64_t>(bad_branches));
-  out += ". Адресов перехода: ";
-  append_int(out, static_cast<std::int64_t>(targets));
-  out += ", из них ошибочных: ";
-  append_int(out, static_cast<std::int64_t>(bad_targets));
-  out += ".\n";
-  xref_.done = true;
-  return false;
-}
+bool ViewListing::put_xref(std::string& out) { return opts_.xref && xref_.put(out, kBatch); }
 
 }  // namespace irga5::disasm

@@ -16,6 +16,7 @@
 
 #include "checksum/checksum.h"
 #include "disasm/branches.h"
+#include "disasm/cross_reference.h"
 #include "disasm/second_thread.h"
 #include "disasm/walk.h"
 
@@ -37,9 +38,13 @@ class ViewListing {
  public:
   // `branches`: from a BranchCollector over the same digit string; only
   // read when opts.checks().
-  ViewListing(const ViewOptions& opts, Branches& branches);
+  ViewListing(const ViewOptions& opts, const Branches& branches);
 
   void push(std::string_view digits, std::string& out);
+  // The same with the checksum left out: the caller gives the same digits
+  // to sum() before finish_lines().
+  void push_lines(std::string_view digits, std::string& out);
+  checksum::Checksum& sum() { return sum_; }
   // Appends the last lines, the checksum lines, the count of arrows left
   // out and the cross-reference.
   void finish(std::string& out);
@@ -139,15 +144,11 @@ class ViewListing {
   std::size_t walk_window(std::string_view window, bool at_end, Counters& c, std::string& out);
 
   ViewOptions opts_;
-  Branches& b_;
+  const Branches& b_;
   Walk walk_;
   checksum::Checksum sum_;
   Lines lines_;
-  struct Xref {  // how far the cross-reference is written
-    bool begun = false, done = false;
-    std::size_t next = 0;  // the first branch of the next target
-    std::size_t bad_branches = 0, targets = 0, bad_targets = 0;
-  } xref_;
+  CrossReference xref_;
 
   // The second walk of a window cut in two.
   std::unique_ptr<Lines> half_lines_;
