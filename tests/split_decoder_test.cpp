@@ -52,19 +52,25 @@ std::string repeat(const char* group, std::size_t count) {
 
 TEST(SplitDecoder, SameAsOneDecodeLoop) {
   constexpr std::size_t kGroups = kMinSplit / 4 + 1000;  // long enough to be cut
-  // Where the cut falls between groups: the cut is at half the window,
-  // rounded down to a group, so an odd number of groups puts it inside a
-  // two-byte instruction of the all-two-byte strings.
-  // 2 * 4099 groups: the cut falls at group 4099, inside a two-byte
-  // instruction of the walk from the start.
-  const std::string straddled = repeat("1402", 2 * 4099);  // never in step
-  std::string late = straddled;                             // in step thanks to one single byte
-  late.replace(4 * 4300, 4, "0511");
-  std::string far = repeat("1402", 2 * 9001);  // the single byte beyond the steps followed
-  far.replace(4 * (9001 + 2 * SplitDecoder::kMaxSteps + 16), 4, "0511");
-  std::string unlisted = straddled;  // the walks meet at 4102, a first byte that gives no line
-  unlisted.replace(4 * 4101, 4, "0511");
-  unlisted.replace(4 * 4102, 8, "16000000");
+  // The group the cut falls on in a window of `groups` whole groups.
+  const auto cut_of = [](std::size_t groups) { return split_cut(4 * groups) / 4; };
+  // The fewest groups from `least` on whose cut falls on an odd group:
+  // inside a two-byte instruction of a walk from the start over an
+  // all-two-byte string.
+  const auto odd_cut = [&](std::size_t least) {
+    while (cut_of(least) % 2 == 0) ++least;
+    return least;
+  };
+  const std::size_t n = odd_cut(2 * 4099), cut = cut_of(n);
+  const std::string straddled = repeat("1402", n);  // never in step
+  std::string late = straddled;                     // in step thanks to one single byte
+  late.replace(4 * (cut + 201), 4, "0511");
+  const std::size_t far_n = odd_cut(2 * 9001), far_cut = cut_of(far_n);
+  std::string far = repeat("1402", far_n);  // the single byte beyond the steps followed
+  far.replace(4 * (far_cut + 2 * SplitDecoder::kMaxSteps + 16), 4, "0511");
+  std::string unlisted = straddled;  // the walks meet at cut + 3, a first byte that gives no line
+  unlisted.replace(4 * (cut + 2), 4, "0511");
+  unlisted.replace(4 * (cut + 3), 8, "16000000");
   const struct {
     const char* name;
     std::string digits;
@@ -74,7 +80,7 @@ TEST(SplitDecoder, SameAsOneDecodeLoop) {
       {"mostly two-byte", mix(kGroups, {"1402", "1403", "0903", "1408", "0511"}, 2), at(0, 0)},
       {"with an origin", mix(kGroups, {"0511", "1402", "1600", "0412", "1103"}, 3), at(0, 1000)},
       {"addresses gain a digit", mix(kGroups, {"0511", "1402", "1407"}, 4), at(99'000, 0)},
-      {"addresses gain a digit at the cut", mix(kGroups, {"0511", "1402"}, 5), at(100'000 - kGroups / 2, 0)},
+      {"addresses gain a digit at the cut", mix(kGroups, {"0511", "1402"}, 5), at(100'000 - cut_of(kGroups), 0)},
       {"not a whole number of groups", mix(kGroups, {"0511", "1402", "1414"}, 6) + "14", at(7, 0)},
       {"damaged digits", mix(kGroups, {"0511", "1402", "0x11", "15a2", "1600"}, 7), at(0, 0)},
       {"two-byte across the cut, never in step", straddled, at(0, 0)},

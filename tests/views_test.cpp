@@ -13,6 +13,7 @@
 
 #include "disasm/branches.h"
 #include "disasm/listing.h"
+#include "disasm/split_decoder.h"
 #include "disasm/view_listing.h"
 #include "run_harness.h"
 
@@ -295,14 +296,17 @@ TEST(Views, TwoWalksInStepOrNot) {
     for (std::size_t i = 0; i < n; ++i) d += group;
     return d;
   };
-  // 2 * 4099 groups: a piece of them is cut at group 4099, inside a
-  // two-byte instruction of the walk from the start.
-  const std::string never = repeat("1402", 2 * 4099);
+  // A piece of them is cut inside a two-byte instruction of the walk from
+  // the start: on an odd group.
+  std::size_t n = 2 * 4099;
+  while (split_cut(4 * n) / 4 % 2 == 0) ++n;
+  const std::size_t cut = split_cut(4 * n) / 4;
+  const std::string never = repeat("1402", n);
   std::string late = never;
-  late.replace(4 * 4300, 4, "0511");
+  late.replace(4 * (cut + 201), 4, "0511");
   std::string unlisted = never;
-  unlisted.replace(4 * 4101, 4, "0511");
-  unlisted.replace(4 * 4102, 8, "16000000");
+  unlisted.replace(4 * (cut + 2), 4, "0511");
+  unlisted.replace(4 * (cut + 3), 8, "16000000");
   for (const auto& [name, d] : {std::pair{"never", never}, {"late", late}, {"unlisted", unlisted}}) {
     ViewOptions opts;
     opts.jumps = opts.xref = true;

@@ -149,7 +149,7 @@ class AddressColumn {
     std::memcpy(w, text_, sizeof text_);
     return w + width_;
   }
-  // The address `bytes` (1 or 2) further on.
+  // The address `bytes` (at most 9) further on.
   // Performance-critical: runs once per instruction of the program.
   void step(unsigned bytes) {
     char* d = text_ + digits_ - 1;

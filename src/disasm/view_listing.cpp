@@ -190,7 +190,16 @@ template <bool colour>
   using Paint = std::conditional_t<colour, Painter, NoPaint>;
   Paint paint;
   if constexpr (colour) paint.unsupported = is_unsupported(*d.row);
-  w = put_line(w, AddressColumn(static_cast<std::uint64_t>(f.printaddress)), d, f, paint);
+  // The address column is counted up from the last line's, as the plain
+  // listing's is, unless it lies too far on to be counted (or behind).
+  const auto address = static_cast<std::uint64_t>(f.printaddress);
+  if (address - address_at_ <= 9) {
+    address_.step(static_cast<unsigned>(address - address_at_));
+  } else {
+    address_ = AddressColumn(address);
+  }
+  address_at_ = address;
+  w = put_line(w, address_, d, f, paint);
   if (addressbyte >= s_.note_at) {
     if (addressbyte == s_.note_at) {
       w = put_note(w - 1, b_.list[s_.next_note]);  // before the line end

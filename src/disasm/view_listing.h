@@ -17,6 +17,7 @@
 #include "checksum/checksum.h"
 #include "disasm/branches.h"
 #include "disasm/cross_reference.h"
+#include "disasm/render.h"
 #include "disasm/second_thread.h"
 #include "disasm/walk.h"
 
@@ -109,6 +110,9 @@ class ViewListing {
     const ViewOptions& opts_;
     const Branches& b_;
     State s_;
+    // The address column of the last line, and its address.
+    AddressColumn address_{0};
+    std::uint64_t address_at_ = 0;
     char batch_[kBatch];
     char* w_ = batch_;
   };
