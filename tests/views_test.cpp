@@ -129,6 +129,8 @@ TEST(Views, TargetCases) {
       {"a first byte that gives no line", "1403 0000 0600 1600 0512 0600", 0, 1, Verdict::inside},
       {"at no line", "1403 0001 1600 0512 0600", 0, 2, Verdict::no_line},
       {"at the second byte of no line", "1403 0002 1600 0512 0600", 0, 3, Verdict::no_line},
+      {"at no line, its group cut short at the end", "1403 0002 0600 16", 0, 3, Verdict::no_line},
+      {"at a single byte cut short at the end", "1403 0002 0600 05", 0, 3, Verdict::ok},
   };
   for (const Case& c : cases) {
     ViewOptions opts;

@@ -5,62 +5,108 @@
 #include <cstring>
 
 #include "disasm/render.h"
+#include "disasm/split_decoder.h"
 
 namespace irga5::disasm {
-
-[[gnu::always_inline]] inline void BranchCollector::keep_byte(std::uint64_t at, ByteKind kind,
-                                                              std::string_view group) {
-  const std::size_t i = at % kRing;
-  kind_[i] = kind;
-  group_size_[i] = static_cast<std::uint8_t>(group.size());
-  if (group.size() == 4) {
-    std::memcpy(group_[i], group.data(), 4);
-  } else {
-    std::copy_n(group.data(), group.size(), group_[i]);
-  }
-}
 
 // Performance-critical: runs once per instruction of the program. Inlined
 // into the walk, so that nothing of the decoded instruction that it does
 // not look at (the characters) is worked out.
-[[gnu::always_inline]] inline void BranchCollector::step(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
-  if (too_many_) return;
+[[gnu::always_inline]] inline void BranchCollector::Noting::operator()(const Fetch& f, const Decoded& d,
+                                                                      std::uint64_t addressbyte) {
   if (d.single_byte) {
-    keep_byte(addressbyte, ByteKind::single, f.command1);
-  } else {
-    keep_byte(addressbyte, d.row != nullptr ? ByteKind::first_of_two : ByteKind::no_line, f.command1);
-    keep_byte(addressbyte + 1, ByteKind::second, f.command2);
+    found->kinds.push_back(ByteKind::single);
+    return;
   }
-  // Every byte that a branch far enough behind can reach has been seen.
-  if (static_cast<std::int64_t>(addressbyte) > judge_after_) {
-    while (judged_ < b_.list.size() && static_cast<std::int64_t>(b_.list[judged_].from) + kReach <
-                                           static_cast<std::int64_t>(addressbyte)) {
-      judge(b_.list[judged_++]);
-    }
-    judge_after_ = judged_ < b_.list.size() ? static_cast<std::int64_t>(b_.list[judged_].from) + kReach
-                                            : std::numeric_limits<std::int64_t>::max();
-  }
+  found->kinds.push_back(d.row != nullptr ? ByteKind::first_of_two : ByteKind::no_line);
+  found->kinds.push_back(ByteKind::second);
   if (d.row == nullptr) return;
   const Field field = target_field(*d.row);
   if (field == Field::none) return;
-  if (b_.list.size() == Branches::kMaxBranches) {
-    too_many_ = true;
-    return;
-  }
   // The value the listing shows, less the instruction's own address.
-  const std::int64_t target = computed_value(field, {f.B2, f.A2, f.printaddress});
   Branch br;
   br.from = addressbyte;
-  br.delta = static_cast<std::int16_t>(target - f.printaddress);
-  if (judged_ == b_.list.size()) judge_after_ = static_cast<std::int64_t>(addressbyte) + kReach;
-  b_.list.push_back(br);
+  br.delta = static_cast<std::int16_t>(computed_value(field, {f.B2, f.A2, f.printaddress}) - f.printaddress);
+  found->branches.push_back(br);
+}
+
+// A long window is cut in two (split_decoder.h): the second walk notes
+// what it finds apart, and it is taken from the instruction where the two
+// walks meet.
+std::size_t BranchCollector::walk_window(std::string_view window, bool at_end, Counters& c) {
+  Noting noting{&found_};
+  return walk_in_two(
+      thread_, window, at_end, c, kMaxSteps,
+      [&](std::string_view part, bool last, Counters& k) { return Walk::some(part, last, k, noting); },
+      [this](std::string_view half, const Counters& at_cut) {
+        second_.clear(at_cut.addressbyte);
+        second_end_ = at_cut;
+        Noting second{&second_};
+        return Walk::some(half, false, second_end_, second);
+      },
+      [this](std::uint64_t byte) {
+        const std::uint64_t i = byte - second_.first;
+        return i < second_.kinds.size() && second_.kinds[i] != ByteKind::second;
+      },
+      [this](Counters& k) {
+        const std::uint64_t from = k.addressbyte;
+        found_.kinds.insert(found_.kinds.end(), second_.kinds.begin() + static_cast<std::ptrdiff_t>(from - second_.first),
+                            second_.kinds.end());
+        for (const Branch& br : second_.branches)
+          if (br.from >= from) found_.branches.push_back(br);
+        k = second_end_;
+      });
 }
 
 bool BranchCollector::push(std::string_view digits) {
   if (too_many_) return false;
   digits_ += digits.size();
-  walk_.push(digits, visit_);
+  found_.clear(walk_.counters().addressbyte);
+  walk_.push_to(digits, [this](std::string_view window, bool at_end, Counters& c) { return walk_window(window, at_end, c); });
+  take(digits, false);
   return !too_many_;
+}
+
+void BranchCollector::take(std::string_view digits, bool at_end) {
+  const Found& found = found_;
+  const std::uint64_t kinds_end = found.first + found.kinds.size();
+  std::size_t next_branch = 0;
+  do {
+    // The next slice of digits into the ring (its two ends meet at the end
+    // of digit_).
+    const std::string_view slice = digits.substr(0, 4 * kSlice);
+    digits.remove_prefix(slice.size());
+    for (std::size_t i = 0; i < slice.size();) {
+      const std::size_t at = ring_digits_ % sizeof digit_;
+      const std::size_t n = std::min(slice.size() - i, sizeof digit_ - at);
+      std::memcpy(digit_ + at, slice.data() + i, n);
+      ring_digits_ += n;
+      i += n;
+    }
+    // The kinds of the bytes whose digits are all in; at the end, of the
+    // last one too, though its group is cut short.
+    const std::uint64_t whole = at_end && digits.empty() ? (ring_digits_ + 3) / 4 : ring_digits_ / 4;
+    const std::uint64_t known = std::min(kinds_end, whole);
+    for (; known_ < known; ++known_) kind_[known_ % kRing] = found.kinds[known_ - found.first];
+    for (; next_branch < found.branches.size() && found.branches[next_branch].from < known_; ++next_branch) {
+      if (b_.list.size() == Branches::kMaxBranches) {
+        too_many_ = true;
+        return;
+      }
+      b_.list.push_back(found.branches[next_branch]);
+    }
+    judge_up_to(known_);
+  } while (!digits.empty());
+}
+
+// Judges every branch none of whose reachable bytes lies at or after
+// `known`: the byte after the target too, the second byte of an
+// instruction that begins there.
+void BranchCollector::judge_up_to(std::uint64_t known) {
+  while (judged_ < b_.list.size() &&
+         static_cast<std::int64_t>(b_.list[judged_].from) + kReach + 1 < static_cast<std::int64_t>(known)) {
+    judge(b_.list[judged_++]);
+  }
 }
 
 void BranchCollector::judge(Branch& br) const {
@@ -73,32 +119,39 @@ void BranchCollector::judge(Branch& br) const {
     br.verdict = Verdict::past_end;
     return;
   }
-  const std::size_t i = static_cast<std::uint64_t>(to) % kRing;
-  switch (kind_[i]) {
+  // The code group of a byte, as it stands: cut short or empty at the end.
+  const auto group = [this](std::uint64_t byte, char* w) {
+    const std::uint64_t at = 4 * byte;
+    const auto size = static_cast<std::size_t>(at < ring_digits_ ? std::min<std::uint64_t>(4, ring_digits_ - at) : 0);
+    std::memcpy(w, digit_ + 4 * byte % sizeof digit_, size);
+    return static_cast<std::uint8_t>(size);
+  };
+  const auto t = static_cast<std::uint64_t>(to);
+  switch (kind_[t % kRing]) {
     case ByteKind::single:
-    case ByteKind::first_of_two: {
       br.verdict = Verdict::ok;
-      br.code_size = group_size_[i];
-      std::copy_n(group_[i], group_size_[i], br.code);
-      if (kind_[i] == ByteKind::first_of_two) {
-        const std::size_t j = (i + 1) % kRing;
-        std::copy_n(group_[j], group_size_[j], br.code + br.code_size);
-        br.code_size = static_cast<std::uint8_t>(br.code_size + group_size_[j]);
-      }
+      br.code_size = group(t, br.code);
       return;
-    }
+    case ByteKind::first_of_two:
+      br.verdict = Verdict::ok;
+      br.code_size = group(t, br.code);
+      br.code_size = static_cast<std::uint8_t>(br.code_size + group(t + 1, br.code + br.code_size));
+      return;
     case ByteKind::no_line:
       br.verdict = Verdict::no_line;
       return;
     case ByteKind::second:
-      br.verdict = kind_[(i + kRing - 1) % kRing] == ByteKind::first_of_two ? Verdict::inside : Verdict::no_line;
+      br.verdict = kind_[(t + kRing - 1) % kRing] == ByteKind::first_of_two ? Verdict::inside : Verdict::no_line;
       return;
   }
 }
 
 bool BranchCollector::finish(bool arrows) {
   if (too_many_) return false;
-  walk_.finish(visit_);
+  // What is left is decoded as it stands.
+  found_.clear(walk_.counters().addressbyte);
+  walk_.finish_to([this](std::string_view window, bool at_end, Counters& c) { return walk_window(window, at_end, c); });
+  take({}, true);
   if (too_many_) return false;
   b_.bytes = (digits_ + 3) / 4;
   // Judged while `bytes` was still 0, the earlier ones could not lie past the end.

@@ -9,6 +9,10 @@
 // 16*99+99 bytes from the second byte), so the first walk keeps only the
 // last few thousand bytes of the program to judge the targets, never a map
 // of the whole program.
+//
+// The walk notes the kind of every byte and the branches; the bytes are
+// then taken into the ring a slice at a time, and the targets judged, so a
+// long window of digits is walked on two threads like the listing's.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include <string>
+
 #include "disasm/decode.h"
+#include "disasm/second_thread.h"
 #include "disasm/walk.h"
 
 namespace irga5::disasm {
@@ -65,15 +72,14 @@ class BranchCollector {
 
   // The room for the most branches is taken at once: only what is used of
   // it is ever touched, and the records are never moved.
-  explicit BranchCollector(std::uint64_t bazovyjadres) : walk_(bazovyjadres), visit_{this} {
-    b_.list.reserve(Branches::kMaxBranches);
-  }
+  explicit BranchCollector(std::uint64_t bazovyjadres) : walk_(bazovyjadres) { b_.list.reserve(Branches::kMaxBranches); }
 
-  // Takes the next digits. False once the program has more than
-  // Branches::kMaxBranches branches (the rest is not looked at).
+  // Takes the next digits. False once the program is known to have more
+  // than Branches::kMaxBranches branches (the rest is not looked at).
   bool push(std::string_view digits);
   // The digit string has ended: judges the last targets and, with
-  // `arrows`, gives every arrow of a good target its column.
+  // `arrows`, gives every arrow of a good target its column. False when
+  // there were too many branches.
   bool finish(bool arrows);
 
   Branches& branches() { return b_; }
@@ -81,31 +87,57 @@ class BranchCollector {
  private:
   // What a byte of the program is, for the targets that reach it.
   enum class ByteKind : std::uint8_t { single, first_of_two, no_line, second };
-  static constexpr std::size_t kRing = 4096;  // > 2 * kReach: the bytes a pending target can reach
 
-  struct Visit {
-    BranchCollector* self;
-    [[gnu::always_inline]] void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
-      self->step(f, d, addressbyte);
+  // What the walk found in one piece of the digit string.
+  struct Found {
+    std::uint64_t first = 0;       // the byte of kinds[0]
+    std::vector<ByteKind> kinds;   // of every byte of the instructions it completed
+    std::vector<Branch> branches;  // their branches, `from` and `delta` only
+    void clear(std::uint64_t at) {
+      first = at;
+      kinds.clear();
+      branches.clear();
     }
   };
+  struct Noting {
+    Found* found;
+    void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte);
+  };
 
-  void step(const Fetch& f, const Decoded& d, std::uint64_t addressbyte);
-  void keep_byte(std::uint64_t at, ByteKind kind, std::string_view group);
+  // The walk of `window`, on two threads when it is long (split_decoder.h).
+  std::size_t walk_window(std::string_view window, bool at_end, Counters& c);
+  // Takes what the walk found in `digits`, the next digits of the digit
+  // string: the digits and kinds into the ring, the branches into the
+  // list, judging every target that can be judged.
+  void take(std::string_view digits, bool at_end);
+  void judge_up_to(std::uint64_t known);
   void judge(Branch& b) const;
   void assign_columns();
 
+  // How far two walks of a window cut in two are followed for a meeting,
+  // in instructions.
+  static constexpr std::size_t kMaxSteps = 1 << 12;
+
+  // The ring keeps the kind and the digits of the last kRing bytes. Bytes
+  // are taken a slice at a time, and a branch is judged once every byte it
+  // can reach is in: the ring holds a slice and twice the reach.
+  static constexpr std::size_t kRing = 8192;
+  static constexpr std::size_t kSlice = 2048;
+  static_assert(kRing >= kSlice + 2 * kReach + 8);
+
   Walk walk_;
-  Visit visit_;
   Branches b_;
-  std::size_t judged_ = 0;      // branches before this one have their verdict
-  // The address past which the first branch without a verdict can be judged.
-  std::int64_t judge_after_ = std::numeric_limits<std::int64_t>::max();
-  std::uint64_t digits_ = 0;    // digits of the digit string so far
+  Found found_;   // by the walk, of the digits pushed last
+  Found second_;  // by the second walk of a window cut in two
+  Counters second_end_;  // where it stopped
+  SecondThread thread_;
+  std::uint64_t digits_ = 0;  // digits of the digit string so far
+  std::uint64_t ring_digits_ = 0;  // digits in the ring: the digit string up to here
+  std::uint64_t known_ = 0;  // bytes whose kind is in the ring: all before this one
+  std::size_t judged_ = 0;   // branches before this one have their verdict
   bool too_many_ = false;
   ByteKind kind_[kRing] = {};
-  char group_[kRing][4] = {};
-  std::uint8_t group_size_[kRing] = {};
+  char digit_[4 * kRing] = {};
 };
 
 }  // namespace irga5::disasm
