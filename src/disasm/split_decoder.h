@@ -24,7 +24,7 @@ namespace irga5::disasm {
 inline constexpr std::size_t kMinSplit = 1 << 15;
 
 // The cut of a window of `size` digits, on a code group's edge.
-constexpr std::size_t split_cut(std::size_t size) { return size * 2 / 5 / 4 * 4; }
+constexpr std::size_t split_cut(std::size_t size) { return size / 2 / 4 * 4; }
 
 // The counters of an instruction that begins `digits` further on.
 Counters counters_after(Counters c, std::size_t digits);
