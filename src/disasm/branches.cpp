@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "disasm/render.h"
@@ -165,23 +166,35 @@ bool BranchCollector::finish(bool arrows) {
 // the arrows are taken by their upper line, longer ones first, so an arrow
 // that encloses another stands to the left of it.
 void BranchCollector::assign_columns() {
-  std::vector<std::uint32_t>& drawn = b_.drawn;
+  // The arrows of good targets by their upper line, longer ones first: the
+  // lines an arrow spans, at most the reach of a branch, fit in 16 bits.
+  struct Arrow {
+    std::int64_t lo;
+    std::uint32_t i;
+    std::uint16_t length;
+  };
+  std::vector<Arrow> arrows;
   for (std::uint32_t i = 0; i < b_.list.size(); ++i) {
-    if (b_.list[i].verdict == Verdict::ok) drawn.push_back(i);
+    const Branch& br = b_.list[i];
+    if (br.verdict != Verdict::ok) continue;
+    const std::int64_t lo = std::min<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from));
+    arrows.push_back({lo, i, static_cast<std::uint16_t>(std::abs(br.delta))});
   }
-  const auto lo = [this](std::uint32_t i) { return std::min<std::int64_t>(b_.list[i].to(), b_.list[i].from); };
-  const auto hi = [this](std::uint32_t i) { return std::max<std::int64_t>(b_.list[i].to(), b_.list[i].from); };
-  std::stable_sort(drawn.begin(), drawn.end(),
-                   [&](std::uint32_t x, std::uint32_t y) { return lo(x) != lo(y) ? lo(x) < lo(y) : hi(x) > hi(y); });
+  std::sort(arrows.begin(), arrows.end(), [](const Arrow& x, const Arrow& y) {
+    if (x.lo != y.lo) return x.lo < y.lo;
+    if (x.length != y.length) return x.length > y.length;
+    return x.i < y.i;
+  });
+  std::vector<std::uint32_t>& drawn = b_.drawn;
+  drawn.reserve(arrows.size());
   std::array<std::int64_t, Branches::kMaxColumns> busy_to;  // the last line of the column's arrow
   busy_to.fill(-1);
-  std::size_t kept = 0;
-  for (std::uint32_t i : drawn) {
-    Branch& br = b_.list[i];
+  for (const Arrow& a : arrows) {
+    Branch& br = b_.list[a.i];
     br.column = kNoColumn;
     for (int c = 0; c < Branches::kMaxColumns; ++c) {
-      if (busy_to[static_cast<std::size_t>(c)] < lo(i)) {
-        busy_to[static_cast<std::size_t>(c)] = hi(i);
+      if (busy_to[static_cast<std::size_t>(c)] < a.lo) {
+        busy_to[static_cast<std::size_t>(c)] = a.lo + a.length;
         br.column = static_cast<std::uint16_t>(c);
         b_.columns = std::max(b_.columns, c + 1);
         break;
@@ -190,11 +203,9 @@ void BranchCollector::assign_columns() {
     if (br.column == kNoColumn) {
       ++b_.left_out;
     } else {
-      drawn[kept++] = i;
+      drawn.push_back(a.i);
     }
   }
-  drawn.resize(kept);
-  drawn.shrink_to_fit();
 }
 
 }  // namespace irga5::disasm
