@@ -6,6 +6,8 @@
 //   DecodeStreamed  the same in 256 KiB chunks through the Lister, the
 //                   buffer emptied after every chunk, as the program writes
 //                   the listing
+//   CollectBranches the views' first reading: the branches collected and
+//                   their targets judged, in 128 KiB chunks
 //   Normalise       source text (one group per line) to the digit string
 //   Checksum        the checksum pass over the digit string
 
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "checksum/checksum.h"
+#include "disasm/branches.h"
 #include "disasm/decode_loop.h"
 #include "disasm/lister.h"
 #include "mix.h"
@@ -79,6 +82,25 @@ void DecodeStreamed(benchmark::State& state) {
   report(state, groups, listing);
 }
 BENCHMARK(DecodeStreamed)->Arg(1 << 20);
+
+// The first reading of the views: the branches collected and their
+// targets judged, the digits pushed as the program reads them.
+void CollectBranches(benchmark::State& state) {
+  const auto groups = static_cast<std::size_t>(state.range(0));
+  const std::string& digits = digits_of(groups);
+  constexpr std::size_t kChunk = 1 << 17;
+  std::size_t branches = 0;
+  for (auto _ : state) {
+    irga5::disasm::BranchCollector collector(0);
+    for (std::size_t pos = 0; pos < digits.size(); pos += kChunk) collector.push(std::string_view(digits).substr(pos, kChunk));
+    collector.finish(true);
+    branches = collector.branches().list.size();
+    benchmark::DoNotOptimize(branches);
+  }
+  state.counters["branches"] = static_cast<double>(branches);
+  report(state, groups, digits.size());
+}
+BENCHMARK(CollectBranches)->Arg(1 << 20)->UseRealTime();
 
 void Normalise(benchmark::State& state, const char* codeset) {
   std::string error;

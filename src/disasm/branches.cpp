@@ -12,38 +12,49 @@ namespace irga5::disasm {
 
 // Performance-critical: runs once per instruction of the program. Inlined
 // into the walk, so that nothing of the decoded instruction that it does
-// not look at (the characters) is worked out.
+// not look at (the characters) is worked out. The kinds are written
+// through a pointer of the visitor's own, which the walk keeps in a
+// register: a vector's end, stored and loaded again for every byte, would
+// hold up the walk.
 [[gnu::always_inline]] inline void BranchCollector::Noting::operator()(const Fetch& f, const Decoded& d,
                                                                       std::uint64_t addressbyte) {
-  if (d.single_byte) {
-    found->kinds.push_back(ByteKind::single);
-    return;
-  }
-  found->kinds.push_back(d.row != nullptr ? ByteKind::first_of_two : ByteKind::no_line);
-  found->kinds.push_back(ByteKind::second);
-  if (d.row == nullptr) return;
+  // Both kinds are written, the second one to be overwritten after a
+  // single byte: fewer branches the processor has to guess.
+  kind[0] = d.single_byte ? ByteKind::single : d.row != nullptr ? ByteKind::first_of_two : ByteKind::no_line;
+  kind[1] = ByteKind::second;
+  kind += d.single_byte ? 1 : 2;
+  if (d.single_byte || d.row == nullptr) return;
   const Field field = target_field(*d.row);
   if (field == Field::none) return;
   // The value the listing shows, less the instruction's own address.
   Branch br;
   br.from = addressbyte;
   br.delta = static_cast<std::int16_t>(computed_value(field, {f.B2, f.A2, f.printaddress}) - f.printaddress);
-  found->branches.push_back(br);
+  branches->push_back(br);
+}
+
+std::size_t BranchCollector::note(Found& found, std::string_view window, bool at_end, Counters& c) {
+  // Room for a kind for every byte of the window, and for the one or two
+  // of an instruction whose group is cut short at the end.
+  const std::size_t had = found.kinds.size();
+  found.kinds.resize(had + window.size() / 4 + 2);
+  Noting noting{found.kinds.data() + had, &found.branches};
+  const std::size_t used = Walk::some(window, at_end, c, noting);
+  found.kinds.resize(static_cast<std::size_t>(noting.kind - found.kinds.data()));
+  return used;
 }
 
 // A long window is cut in two (split_decoder.h): the second walk notes
 // what it finds apart, and it is taken from the instruction where the two
 // walks meet.
 std::size_t BranchCollector::walk_window(std::string_view window, bool at_end, Counters& c) {
-  Noting noting{&found_};
   return walk_in_two(
       thread_, window, at_end, c, kMaxSteps,
-      [&](std::string_view part, bool last, Counters& k) { return Walk::some(part, last, k, noting); },
+      [this](std::string_view part, bool last, Counters& k) { return note(found_, part, last, k); },
       [this](std::string_view half, const Counters& at_cut) {
         second_.clear(at_cut.addressbyte);
         second_end_ = at_cut;
-        Noting second{&second_};
-        return Walk::some(half, false, second_end_, second);
+        return note(second_, half, false, second_end_);
       },
       [this](std::uint64_t byte) {
         const std::uint64_t i = byte - second_.first;

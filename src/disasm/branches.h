@@ -100,9 +100,12 @@ class BranchCollector {
     }
   };
   struct Noting {
-    Found* found;
+    ByteKind* kind;  // where the next kind goes
+    std::vector<Branch>* branches;
     void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte);
   };
+  // Walks `window` as Walk::some() does, noting what it finds in `found`.
+  static std::size_t note(Found& found, std::string_view window, bool at_end, Counters& c);
 
   // The walk of `window`, on two threads when it is long (split_decoder.h).
   std::size_t walk_window(std::string_view window, bool at_end, Counters& c);

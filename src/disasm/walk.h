@@ -53,10 +53,13 @@ class Walk {
   // window lies inside it, unless `at_end`. Returns the digits consumed.
   // Performance-critical: runs once per instruction of the program.
   template <class Visitor>
-  static std::size_t some(std::string_view window, bool at_end, Counters& counters, Visitor& visit) {
-    // The counters live in a local copy while the loop runs: the visitor
-    // writes through char pointers, which could otherwise alias them.
+  static std::size_t some(std::string_view window, bool at_end, Counters& counters, Visitor& visitor) {
+    // The counters and the visitor live in local copies while the loop
+    // runs: the visitor writes through pointers, which could otherwise
+    // alias them, so that they would be stored and loaded again for every
+    // instruction.
     Counters c = counters;
+    Visitor visit = visitor;
     const std::size_t n = window.size();
     std::size_t pos = 0;
     while (pos < n && (at_end || n - pos >= 8)) {
@@ -68,6 +71,7 @@ class Walk {
       pos += 4 * bytes;
     }
     counters = c;
+    visitor = visit;
     return std::min(pos, n);
   }
 
