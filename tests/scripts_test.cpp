@@ -432,6 +432,9 @@ TEST(Scripts, OnePassWriteFailureOnTheWay) {
        "irga5dis: не удалось записать файл листинга «src.diz»: File too large\n"},
       {"standard output full", "exec \"$IRGA5_BIN\" -o - src.txt >/dev/full",
        "irga5dis: не удалось записать стандартный вывод: No space left on device\n"},
+      // Over the two megabytes of the scratch files, under the listing's.
+      {"views, file size limit", "ulimit -f 4000; exec \"$IRGA5_BIN\" --jumps --xref src.txt",
+       "irga5dis: не удалось записать файл листинга «src.diz»: File too large\n"},
   };
   for (const auto& c : cases) {
     Scratch s;

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "io/block_queue.h"
 
 namespace irga5::io {
 namespace {
@@ -62,6 +67,30 @@ TEST(WriteBehind, DroppedUnfinishedWithoutWaiting) {
     behind.hand(block);
   }  // no finish(): the thread is stopped, nothing hangs
   EXPECT_LE(calls, 1);
+}
+
+// A queue bounded in bytes takes a block larger than the bound when it is
+// empty, so that nothing waits for ever, and the next one only once that
+// block is taken.
+TEST(BlockQueue, BoundInBytes) {
+  BlockQueue queue(3, 1000);
+  std::string big(5000, 'b');
+  ASSERT_EQ(queue.put(big), 0) << "an empty queue takes any block";
+  std::atomic<bool> put{false};
+  std::thread producer([&] {
+    std::string small = "s";
+    queue.put(small);
+    put = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(put) << "a block waited beside one over the bound";
+  std::string block;
+  ASSERT_TRUE(queue.take(block));
+  EXPECT_EQ(block.size(), 5000u);
+  producer.join();
+  EXPECT_TRUE(put);
+  ASSERT_TRUE(queue.take(block));
+  EXPECT_EQ(block, "s");
 }
 
 }  // namespace

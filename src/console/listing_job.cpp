@@ -38,7 +38,7 @@ constexpr std::size_t kTextBlock = 1 << 17;
 constexpr std::size_t kDigitBlock = 1 << 17;
 
 // Digits walked at once for the lines of the reading views.
-constexpr std::size_t kViewPiece = 1 << 17;
+constexpr std::size_t kViewPiece = 1 << 16;
 
 // A regular source at least this long is large: it is read on a thread of
 // its own, and its listing takes its room on the disk ahead (io/replacing_file.h).
@@ -342,6 +342,24 @@ Problem through_tmpfile(Source& source, Destination& out, const text::Codec& cod
   return {};
 }
 
+// Reads `digits` to their end in pieces of kViewPiece digits, the last one
+// shorter, and hands each to `take`, which leaves it empty and returns 0
+// or an errno. Returns 0, the errno of a failed read, or the first errno
+// of `take`, after which nothing more is read.
+int read_pieces(io::Reader& digits, const std::function<int(std::string&)>& take) {
+  std::string piece;
+  for (bool more = true; more;) {
+    std::string_view chunk;
+    if (int err = digits.next(chunk)) return err;
+    more = !chunk.empty();
+    piece.append(chunk);
+    if (piece.size() < kViewPiece && more) continue;
+    if (piece.empty()) break;
+    if (int err = take(piece)) return err;
+  }
+  return 0;
+}
+
 // Makes the whole cross-reference into `file`, unless stopped on the way.
 // Returns 0 or an errno.
 int make_xref(disasm::CrossReference& xref, io::ScratchFile& file, const std::stop_token& stop) {
@@ -413,17 +431,32 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   view.sum() = sum;
   // The lines are walked in long pieces, which the walk cuts in two for
   // two processors; their text, about seven bytes a digit with the
-  // margin, is handed on after each.
-  std::string piece;
-  for (bool more = true; more;) {
-    std::string_view chunk;
-    if (int err = digits.next(chunk)) return read_failed(err);
-    more = !chunk.empty();
-    piece.append(chunk);
-    if (piece.size() < kViewPiece && more) continue;
+  // margin, is handed on after each. The pieces are read on a thread of
+  // their own, one ahead of the walk.
+  int out_err = 0;
+  const auto walk_piece = [&](std::string& piece) {
     view.push_lines(piece, out.text());
     piece.clear();
-    if (int err = out.flush_if_large()) return out.failure(err);
+    return out_err = out.flush_if_large();
+  };
+  io::BlockQueue pieces(2);
+  std::jthread piece_reader;
+  try {
+    piece_reader = std::jthread([&] { pieces.close(read_pieces(digits, [&](std::string& p) { return pieces.put(p); })); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the pieces are read here.
+  }
+  if (piece_reader.joinable()) {
+    std::string piece;
+    while (pieces.take(piece)) {
+      if (walk_piece(piece) != 0) {
+        pieces.stop();
+        return out.failure(out_err);
+      }
+    }
+    if (int err = pieces.closed_with()) return read_failed(err);
+  } else if (int err = read_pieces(digits, walk_piece)) {
+    return out_err != 0 ? out.failure(out_err) : read_failed(err);
   }
   view.finish_lines(out.text());
   if (!views.xref) return {};

@@ -6,8 +6,9 @@ namespace irga5::io {
 
 int BlockQueue::put(std::string& block) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return stopped_ || full_.size() < capacity_; });
+  changed_.wait(lock, [this] { return stopped_ || full_.empty() || (full_.size() < capacity_ && waiting_bytes_ < bytes_); });
   if (stopped_) return stop_err_ != 0 ? stop_err_ : ECANCELED;
+  waiting_bytes_ += block.size();
   full_.push_back(std::move(block));
   block.clear();
   if (!spare_.empty()) {
@@ -41,6 +42,7 @@ bool BlockQueue::take(std::string& block) {
   if (stopped_ || full_.empty()) return false;
   block = std::move(full_.front());
   full_.pop_front();
+  waiting_bytes_ -= block.size();
   lock.unlock();
   changed_.notify_all();
   return true;
@@ -57,6 +59,7 @@ void BlockQueue::stop(int err) {
     if (!stopped_) stop_err_ = err;
     stopped_ = true;
     full_.clear();
+    waiting_bytes_ = 0;
   }
   changed_.notify_all();
 }

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -15,7 +16,9 @@ namespace irga5::io {
 
 class BlockQueue {
  public:
-  explicit BlockQueue(std::size_t capacity = 3) : capacity_(capacity) {}
+  // At most `capacity` blocks wait, and a block is only added to others
+  // waiting while they hold fewer than `bytes` bytes.
+  explicit BlockQueue(std::size_t capacity = 3, std::size_t bytes = SIZE_MAX) : capacity_(capacity), bytes_(bytes) {}
 
   // The producer hands over `block`, which comes back empty, often with
   // the room of a block taken earlier. Waits while the queue is full.
@@ -39,6 +42,8 @@ class BlockQueue {
 
  private:
   const std::size_t capacity_;
+  const std::size_t bytes_;
+  std::size_t waiting_bytes_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::string> full_;

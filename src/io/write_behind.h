@@ -39,7 +39,9 @@ class WriteBehind {
   void run();
 
   Write write_;
-  BlockQueue queue_;
+  // A block waits beside others only while they hold less than a
+  // megabyte: the views hand blocks of about a megabyte each.
+  BlockQueue queue_{3, 1 << 20};
   bool started_ = false;
   int err_ = 0;  // the first failed write; the thread's is read once it has ended
   std::thread thread_;
