@@ -38,7 +38,7 @@ constexpr std::size_t kTextBlock = 1 << 17;
 constexpr std::size_t kDigitBlock = 1 << 17;
 
 // Digits walked at once for the lines of the reading views.
-constexpr std::size_t kViewPiece = 1 << 16;
+constexpr std::size_t kViewPiece = 1 << 17;
 
 // A regular source at least this long is large: it is read on a thread of
 // its own, and its listing takes its room on the disk ahead (io/replacing_file.h).
@@ -76,8 +76,10 @@ class Destination {
   std::string& text() { return text_; }
   // Hands on a large block of text; only called at a line end, so no
   // character is cut.
-  int flush_if_large() {
-    if (text_.size() < kTextBlock) return 0;
+  int flush_if_large() { return text_.size() < kTextBlock ? 0 : hand_on(); }
+  // Hands on the text, whatever its size; at a line end too.
+  int hand_on() {
+    if (text_.empty()) return 0;
     if (codec_.utf8()) return behind_.hand(text_);
     codec_.encode(text_, encoded_);
     text_.clear();
@@ -429,6 +431,7 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   if (int err = out.open()) return out.failure(err);
   disasm::ViewListing view(views, collector.branches());
   view.sum() = sum;
+  view.hand_on_by([&out] { return out.hand_on(); });
   // The lines are walked in long pieces, which the walk cuts in two for
   // two processors; their text, about seven bytes a digit with the
   // margin, is handed on after each. The pieces are read on a thread of
@@ -437,6 +440,7 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   const auto walk_piece = [&](std::string& piece) {
     view.push_lines(piece, out.text());
     piece.clear();
+    if ((out_err = view.hand_on_error()) != 0) return out_err;
     return out_err = out.flush_if_large();
   };
   io::BlockQueue pieces(2);

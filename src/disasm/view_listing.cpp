@@ -167,7 +167,13 @@ std::size_t ViewListing::walk_window(std::string_view window, bool at_end, Count
       [&](std::uint64_t byte) { return mark_at(byte) != marks_.end(); },
       [&](Counters& k) {
         lines_.flush(out);
-        out.append(std::string_view(half_text_).substr(mark_at(k.addressbyte)->offset));
+        const std::size_t from = mark_at(k.addressbyte)->offset;
+        if (hand_ && hand_err_ == 0 && (hand_err_ = hand_()) == 0) {
+          half_text_.erase(0, from);
+          std::swap(out, half_text_);
+        } else {
+          out.append(std::string_view(half_text_).substr(from));
+        }
         lines_.take_state(*half_lines_);
         k = half_counters_;
       });

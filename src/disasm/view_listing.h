@@ -8,6 +8,7 @@
 // after. UTF-8, like the Listing.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -45,6 +46,14 @@ class ViewListing {
   // The same with the checksum left out: the caller gives the same digits
   // to sum() before finish_lines().
   void push_lines(std::string_view digits, std::string& out);
+  // Where the text goes on from `out` (and `out` is left empty), or an
+  // errno. Given, the lines of a window's second walk are not copied
+  // after those of the first: the first's are handed on, and the
+  // second's take their place.
+  using HandOn = std::function<int()>;
+  void hand_on_by(HandOn hand) { hand_ = std::move(hand); }
+  // The first errno of hand_on_by's function, or 0.
+  int hand_on_error() const { return hand_err_; }
   checksum::Checksum& sum() { return sum_; }
   // Appends the last lines, the checksum lines, the count of arrows left
   // out and the cross-reference.
@@ -158,6 +167,8 @@ class ViewListing {
   std::unique_ptr<Lines> half_lines_;
   Counters half_counters_;
   std::string half_text_;
+  HandOn hand_;
+  int hand_err_ = 0;
   std::vector<Mark> marks_;
   SecondThread thread_;
 };

@@ -41,7 +41,7 @@ class WriteBehind {
   Write write_;
   // A block waits beside others only while they hold less than a
   // megabyte: the views hand blocks of about a megabyte each.
-  BlockQueue queue_{3, 1 << 20};
+  BlockQueue queue_{3, 1 << 19};
   bool started_ = false;
   int err_ = 0;  // the first failed write; the thread's is read once it has ended
   std::thread thread_;
