@@ -99,7 +99,12 @@ void BranchCollector::take(std::string_view digits, bool at_end) {
     // last one too, though its group is cut short.
     const std::uint64_t whole = at_end && digits.empty() ? (ring_digits_ + 3) / 4 : ring_digits_ / 4;
     const std::uint64_t known = std::min(kinds_end, whole);
-    for (; known_ < known; ++known_) kind_[known_ % kRing] = found.kinds[known_ - found.first];
+    while (known_ < known) {  // in at most two pieces, where the ring wraps
+      const std::size_t at = known_ % kRing;
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(known - known_, kRing - at));
+      std::memcpy(kind_ + at, found.kinds.data() + (known_ - found.first), n);
+      known_ += n;
+    }
     for (; next_branch < found.branches.size() && found.branches[next_branch].from < known_; ++next_branch) {
       if (b_.list.size() == Branches::kMaxBranches) {
         too_many_ = true;
