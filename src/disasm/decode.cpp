@@ -44,7 +44,7 @@ constexpr CodeEntry first_byte(unsigned B1, unsigned A1) {
 
 struct CodeTables {
   std::array<CodeEntry, kNoGroup + 1> codes{};
-  std::array<SingleByteLine, kSingleByteLines> lines{};
+  std::array<SingleByteLine, kSingleByteLineRoom> lines{};
 };
 
 constexpr CodeTables make_code_tables() {
@@ -60,11 +60,11 @@ constexpr CodeTables make_code_tables() {
     if (e.single_byte) {
       const char group[4] = {char('0' + code / 1000), char('0' + code / 100 % 10), char('0' + code / 10 % 10),
                              char('0' + code % 10)};
+      if (lines == kSingleByteLineRoom) throw "more single-byte lines than their table holds";
       e.line = lines;
       t.lines[lines++] = single_byte_line(e.simvol(), kSingleByteSimvol2, std::string_view(group, 4), *e.row);
     }
   }
-  if (lines != kSingleByteLines) throw "single-byte lines miscounted";
   for (unsigned high = 0; high < 100; ++high) t.codes[kHighOnly + high] = first_byte(high, kNotTetrad);
   return t;
 }
@@ -81,7 +81,7 @@ constexpr CodeTables kCodeTables = make_code_tables();
 }  // namespace
 
 constexpr std::array<CodeEntry, kNoGroup + 1> code_table = kCodeTables.codes;
-constexpr std::array<SingleByteLine, kSingleByteLines> single_byte_lines = kCodeTables.lines;
+constexpr std::array<SingleByteLine, kSingleByteLineRoom> single_byte_lines = kCodeTables.lines;
 static_assert(single_bytes_are_plain(code_table));
 
 }  // namespace irga5::disasm

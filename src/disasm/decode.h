@@ -61,9 +61,10 @@ inline constexpr std::size_t kNoGroup = kHighOnly + 100;
 extern const std::array<CodeEntry, kNoGroup + 1> code_table;
 
 // The lines of the single-byte code groups, which are a tenth of all; the
-// first is empty.
-inline constexpr std::size_t kSingleByteLines = 1 + 9 * 100;
-extern const std::array<SingleByteLine, kSingleByteLines> single_byte_lines;
+// first is empty. There is room for the groups of every high tetrad a byte
+// can have, "00" to "15".
+inline constexpr std::size_t kSingleByteLineRoom = 1 + 16 * 100;
+extern const std::array<SingleByteLine, kSingleByteLineRoom> single_byte_lines;
 
 // The index in code_table of a code group as it stands in the fetch window.
 // Performance-critical: runs twice per instruction.
