@@ -79,6 +79,22 @@ bool BranchCollector::push(std::string_view digits) {
   return !too_many_;
 }
 
+namespace {
+
+// Copies `n` bytes from `from` into the ring `ring` of `size` bytes, the
+// first of them to the place of the `at`th byte ever written to it: in two
+// pieces where the ring wraps. `n` is at most `size`.
+void to_ring(void* ring, std::size_t size, std::uint64_t at, const void* from, std::size_t n) {
+  auto* r = static_cast<unsigned char*>(ring);
+  const auto* f = static_cast<const unsigned char*>(from);
+  const auto start = static_cast<std::size_t>(at % size);
+  const std::size_t first = std::min(n, size - start);
+  std::memcpy(r + start, f, first);
+  std::memcpy(r, f + first, n - first);
+}
+
+}  // namespace
+
 void BranchCollector::take(std::string_view digits, bool at_end) {
   const Found& found = found_;
   const std::uint64_t kinds_end = found.first + found.kinds.size();
@@ -88,22 +104,16 @@ void BranchCollector::take(std::string_view digits, bool at_end) {
     // of digit_).
     const std::string_view slice = digits.substr(0, 4 * kSlice);
     digits.remove_prefix(slice.size());
-    for (std::size_t i = 0; i < slice.size();) {
-      const std::size_t at = ring_digits_ % sizeof digit_;
-      const std::size_t n = std::min(slice.size() - i, sizeof digit_ - at);
-      std::memcpy(digit_ + at, slice.data() + i, n);
-      ring_digits_ += n;
-      i += n;
-    }
+    to_ring(digit_, sizeof digit_, ring_digits_, slice.data(), slice.size());
+    ring_digits_ += slice.size();
     // The kinds of the bytes whose digits are all in; at the end, of the
     // last one too, though its group is cut short.
     const std::uint64_t whole = at_end && digits.empty() ? (ring_digits_ + 3) / 4 : ring_digits_ / 4;
     const std::uint64_t known = std::min(kinds_end, whole);
-    while (known_ < known) {  // in at most two pieces, where the ring wraps
-      const std::size_t at = known_ % kRing;
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(known - known_, kRing - at));
-      std::memcpy(kind_ + at, found.kinds.data() + (known_ - found.first), n);
-      known_ += n;
+    if (known > known_) {
+      const auto n = static_cast<std::size_t>(known - known_);
+      to_ring(kind_, kRing, known_, found.kinds.data() + (known_ - found.first), n);
+      known_ = known;
     }
     for (; next_branch < found.branches.size() && found.branches[next_branch].from < known_; ++next_branch) {
       if (b_.list.size() == Branches::kMaxBranches) {

@@ -11,12 +11,8 @@
 namespace irga5::disasm {
 namespace {
 
+using render_detail::append_int;
 using render_detail::put_int;
-
-void append_int(std::string& out, std::int64_t v) {
-  char buf[24];
-  out.append(buf, put_int(buf, v));
-}
 
 // The address column for a target, which may lie below zero: the number
 // and the listing's padding.

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -94,6 +95,12 @@ constexpr char* put_piece(char* w, std::string_view s) {
 }
 
 [[gnu::noinline]] inline char* put_int(char* w, std::int64_t v) { return std::to_chars(w, w + 24, v).ptr; }
+
+// Appends the decimal text of `v` to `out`.
+inline void append_int(std::string& out, std::int64_t v) {
+  char buf[24];
+  out.append(buf, put_int(buf, v));
+}
 
 // A character of the character column, one or two bytes, copied as two:
 // every such text has two bytes to read (the table's texts are string

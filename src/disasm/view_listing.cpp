@@ -36,6 +36,7 @@ char* put_str(char* w, std::string_view s) {
   return w + s.size();
 }
 
+using render_detail::append_int;
 using render_detail::put_int;
 
 // The colours of a line; a line without them is painted with NoPaint.
@@ -61,11 +62,6 @@ constexpr Glyph kBoxCells[] = {{" ", 1}, {"│", 3}, {"╭", 3}, {"╰", 3}, {"�
 
 // The line of an arrow's upper end: the branch or its target, whichever comes first.
 std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)); }
-
-void append_int(std::string& out, std::int64_t v) {
-  char buf[24];
-  out.append(buf, put_int(buf, v));
-}
 
 }  // namespace
 
