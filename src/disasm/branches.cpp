@@ -89,8 +89,10 @@ void to_ring(void* ring, std::size_t size, std::uint64_t at, const void* from, s
   const auto* f = static_cast<const unsigned char*>(from);
   const auto start = static_cast<std::size_t>(at % size);
   const std::size_t first = std::min(n, size - start);
-  std::memcpy(r + start, f, first);
-  std::memcpy(r, f + first, n - first);
+  // Nothing to copy happens at the end of the source, where `from` may be
+  // the null pointer of an empty view, which memcpy must not be given.
+  if (first != 0) std::memcpy(r + start, f, first);
+  if (n != first) std::memcpy(r, f + first, n - first);
 }
 
 }  // namespace
