@@ -93,7 +93,7 @@ void CollectBranches(benchmark::State& state) {
   for (auto _ : state) {
     irga5::disasm::BranchCollector collector(0);
     for (std::size_t pos = 0; pos < digits.size(); pos += kChunk) collector.push(std::string_view(digits).substr(pos, kChunk));
-    collector.finish(true);
+    collector.finish();
     branches = collector.branches().list.size();
     benchmark::DoNotOptimize(branches);
   }

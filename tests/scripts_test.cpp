@@ -455,9 +455,9 @@ TEST(Scripts, ViewsFromTheCommandLine) {
     std::string d;
     for (const char c : text.substr(text.find('\n') + 1))
       if (c != '\n') d += c;
-    disasm::BranchCollector collector(opts.origin);
+    disasm::BranchCollector collector(opts.origin, opts.jumps);
     EXPECT_TRUE(collector.push(d));
-    EXPECT_TRUE(collector.finish(opts.jumps));
+    EXPECT_TRUE(collector.finish());
     disasm::ViewListing view(opts, collector.branches());
     std::string out;
     view.push(d, out);

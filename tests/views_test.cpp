@@ -13,7 +13,6 @@
 
 #include "disasm/branches.h"
 #include "disasm/listing.h"
-#include "disasm/split_decoder.h"
 #include "disasm/view_listing.h"
 #include "run_harness.h"
 
@@ -30,24 +29,35 @@ std::string digits(std::string_view groups) {
   return d;
 }
 
-// Both readings of `d`, in pieces of `piece` digits, so that instructions
-// are cut between pushes.
+// Both readings of `d`, pushed in pieces of `push` digits, so that
+// instructions are cut between pushes, and walked on two threads in pieces
+// of `walk` digits (0: the readings' own; kOneWalk: all in one walk).
 struct Views {
   std::string out;
   Branches branches;
   bool fits = true;
 };
-Views view_of(const std::string& d, ViewOptions opts, std::size_t piece = 5) {
+constexpr std::size_t kOneWalk = std::size_t{1} << 40;
+Views view_of(const std::string& d, ViewOptions opts, std::size_t push = 5, std::size_t walk = 0) {
   Views v;
-  BranchCollector collector(opts.origin);
+  BranchCollector collector(opts.origin, opts.jumps, walk != 0 ? walk : BranchCollector::kPiece);
   if (opts.checks()) {
-    for (std::size_t i = 0; i < d.size() && v.fits; i += piece) v.fits = collector.push(std::string_view(d).substr(i, piece));
-    v.fits = v.fits && collector.finish(opts.jumps);
+    for (std::size_t i = 0; i < d.size() && v.fits; i += push) v.fits = collector.push(std::string_view(d).substr(i, push));
+    v.fits = v.fits && collector.finish();
     if (!v.fits) return v;
   }
-  ViewListing view(opts, collector.branches());
-  for (std::size_t i = 0; i < d.size(); i += piece) view.push(std::string_view(d).substr(i, piece), v.out);
-  view.finish(v.out);
+  ViewListing view(opts, collector.branches(), walk != 0 ? walk : ViewListing::kPiece);
+  // The text is handed on as the command line's listing hands it on: what
+  // is made is taken away, and a piece's own lines take its place.
+  std::string made;
+  view.hand_on_by([&] {
+    v.out += made;
+    made.clear();
+    return 0;
+  });
+  for (std::size_t i = 0; i < d.size(); i += push) view.push(std::string_view(d).substr(i, push), made);
+  view.finish(made);
+  v.out += made;
   v.branches = collector.branches();
   return v;
 }
@@ -80,8 +90,12 @@ TEST(Views, GoldenExample) {
     opts.jumps = opts.xref = true;
     opts.ascii = c.ascii;
     opts.origin = c.origin;
-    EXPECT_EQ(view_of(example_digits(), opts).out, read_file(std::string(IRGA5_SOURCE_DIR "/tests/data/") + c.file))
-        << c.file;
+    // In one walk, and in pieces of two and three groups, walked on two
+    // threads and joined.
+    for (std::size_t walk : {kOneWalk, std::size_t{8}, std::size_t{12}})
+      EXPECT_EQ(view_of(example_digits(), opts, 5, walk).out,
+                read_file(std::string(IRGA5_SOURCE_DIR "/tests/data/") + c.file))
+          << c.file << " " << walk;
   }
 }
 
@@ -101,7 +115,9 @@ TEST(Views, WithoutViewsTheListingIsThePlainOne) {
     std::string expected;
     plain.push(d, expected);
     plain.finish(expected);
-    for (std::size_t piece : {1, 3, 8, 64}) EXPECT_EQ(view_of(d, {}, piece).out, expected) << source << " " << piece;
+    for (std::size_t push : {1, 3, 8, 64})
+      for (std::size_t walk : {kOneWalk, std::size_t{12}})
+        EXPECT_EQ(view_of(d, {}, push, walk).out, expected) << source << " " << push << " " << walk;
   }
 }
 
@@ -152,10 +168,10 @@ TEST(Views, FarthestTargetsAreJudged) {
   d += "13000005";  // 1684: a two-byte instruction
   d += digits("1402 9999");  // 1686: backward to 1686 + 1 - 1683 = 4
   d += "0600";
-  for (std::size_t piece : {7, 4096}) {
+  for (const auto& [push, walk] : {std::pair<std::size_t, std::size_t>{7, kOneWalk}, {4096, kOneWalk}, {7, 64}}) {
     ViewOptions opts;
     opts.jumps = true;
-    const Views v = view_of(d, opts, piece);
+    const Views v = view_of(d, opts, push, walk);
     ASSERT_EQ(v.branches.list.size(), 2u);
     EXPECT_EQ(v.branches.list[0].to(), 1684);
     EXPECT_EQ(v.branches.list[0].verdict, Verdict::ok);
@@ -268,15 +284,15 @@ TEST(Views, LargeProgramInPieces) {
     opts.origin = c.origin;
     opts.color = c.color;
     opts.ascii = c.ascii;
-    const std::string whole = view_of(d, opts, 1 << 16).out;
-    // Pieces under 32K digits are walked by one thread; longer ones are cut
-    // in two and walked on two.
-    for (std::size_t piece : {1, 7, 4096})
-      EXPECT_TRUE(same_text(view_of(d, opts, piece).out, whole)) << c.name << " " << piece;
+    const std::string whole = view_of(d, opts, 1 << 16, kOneWalk).out;
+    // Pushed in pieces of any size, and walked in pieces of the readings'
+    // own size and of a thousand digits, on two threads.
+    for (const auto& [push, walk] : {std::pair<std::size_t, std::size_t>{1, 0}, {7, 0}, {1 << 16, 0}, {4096, 1000}})
+      EXPECT_TRUE(same_text(view_of(d, opts, push, walk).out, whole)) << c.name << " " << push << " " << walk;
 
-    BranchCollector collector(opts.origin);
+    BranchCollector collector(opts.origin, opts.jumps);
     ASSERT_TRUE(collector.push(d));
-    ASSERT_TRUE(collector.finish(opts.jumps));
+    ASSERT_TRUE(collector.finish());
     ViewListing view(opts, collector.branches());
     std::string out;
     view.push(d, out);
@@ -291,21 +307,22 @@ TEST(Views, LargeProgramInPieces) {
   }
 }
 
-// A long piece is walked on two threads, which must fall into step: runs of
-// two-byte branches across the cut that never do, that do late, and that
-// meet on a byte with no line give the listing of one walk all the same.
-TEST(Views, TwoWalksInStepOrNot) {
+// The pieces of a program are walked on two threads, each as if an
+// instruction began at its start, and must fall into step with the walk
+// from the start: runs of two-byte branches across a piece's start that
+// never do, that do late, and that meet on a byte with no line give the
+// views of one walk all the same.
+TEST(Views, WalksOfPiecesInStepOrNot) {
   const auto repeat = [](const char* group, std::size_t n) {
     std::string d;
     for (std::size_t i = 0; i < n; ++i) d += group;
     return d;
   };
-  // A piece of them is cut inside a two-byte instruction of the walk from
-  // the start: on an odd group.
-  std::size_t n = 2 * 4099;
-  while (split_cut(4 * n) / 4 % 2 == 0) ++n;
-  const std::size_t cut = split_cut(4 * n) / 4;
-  const std::string never = repeat("1402", n);
+  // Pieces of an odd number of groups: the second begins inside a
+  // two-byte instruction of the walk from the start.
+  constexpr std::size_t kGroups = 1023;
+  constexpr std::size_t cut = kGroups;
+  const std::string never = repeat("1402", 5 * kGroups + 7);
   std::string late = never;
   late.replace(4 * (cut + 201), 4, "0511");
   std::string unlisted = never;
@@ -314,8 +331,8 @@ TEST(Views, TwoWalksInStepOrNot) {
   for (const auto& [name, d] : {std::pair{"never", never}, {"late", late}, {"unlisted", unlisted}}) {
     ViewOptions opts;
     opts.jumps = opts.xref = true;
-    const std::string one = view_of(d, opts, 4096).out;  // pieces too short to cut
-    EXPECT_TRUE(same_text(view_of(d, opts, d.size()).out, one)) << name;
+    const std::string one = view_of(d, opts, 4096, kOneWalk).out;
+    EXPECT_TRUE(same_text(view_of(d, opts, 4096, 4 * kGroups).out, one)) << name;
   }
 }
 

@@ -386,7 +386,7 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   // First reading: the branches and the verdicts on their targets.
   // The thread that reads also writes the digits to the scratch file and
   // takes their checksum.
-  disasm::BranchCollector collector(views.origin);
+  disasm::BranchCollector collector(views.origin, views.jumps);
   checksum::Checksum sum;
   bool fits = true;
   int scratch_err = 0;
@@ -404,7 +404,7 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
       });
   if (scratch_err != 0) return failed({F::Op::write, F::Object::intermediate, {}, scratch_err});
   if (read_problem) return read_problem;
-  if (views.checks() && (!fits || !collector.finish(views.jumps)))
+  if (views.checks() && (!fits || !collector.finish()))
     return {Problem::Kind::too_many_branches, {}, source.name, 0};
 
   // The cross-reference depends on the branches alone: it is made on a

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "disasm/render.h"
-#include "disasm/split_decoder.h"
 
 namespace irga5::disasm {
 
@@ -44,39 +43,33 @@ std::size_t BranchCollector::note(Found& found, std::string_view window, bool at
   return used;
 }
 
-// A long window is cut in two (split_decoder.h): the second walk notes
-// what it finds apart, and it is taken from the instruction where the two
-// walks meet.
-std::size_t BranchCollector::walk_window(std::string_view window, bool at_end, Counters& c) {
-  return walk_in_two(
-      thread_, window, at_end, c, kMaxSteps,
-      [this](std::string_view part, bool last, Counters& k) { return note(found_, part, last, k); },
-      [this](std::string_view half, const Counters& at_cut) {
-        second_.clear(at_cut.addressbyte);
-        second_end_ = at_cut;
-        return note(second_, half, false, second_end_);
-      },
-      [this](std::uint64_t byte) {
-        const std::uint64_t i = byte - second_.first;
-        return i < second_.kinds.size() && second_.kinds[i] != ByteKind::second;
-      },
-      [this](Counters& k) {
-        const std::uint64_t from = k.addressbyte;
-        found_.kinds.insert(found_.kinds.end(), second_.kinds.begin() + static_cast<std::ptrdiff_t>(from - second_.first),
-                            second_.kinds.end());
-        for (const Branch& br : second_.branches)
-          if (br.from >= from) found_.branches.push_back(br);
-        k = second_end_;
-      });
-}
-
 bool BranchCollector::push(std::string_view digits) {
   if (too_many_) return false;
   digits_ += digits.size();
-  found_.clear(walk_.counters().addressbyte);
-  walk_.push_to(digits, [this](std::string_view window, bool at_end, Counters& c) { return walk_window(window, at_end, c); });
-  take(digits, false);
+  ahead_.push(*this, digits);
   return !too_many_;
+}
+
+bool BranchCollector::meets(const Found& piece, std::uint64_t byte) const {
+  const std::uint64_t i = byte - piece.first;
+  return i < piece.kinds.size() && piece.kinds[i] != ByteKind::second;
+}
+
+void BranchCollector::take(Found& piece, const Counters& at) {
+  const std::uint64_t from = at.addressbyte;
+  if (from == piece.first && found_.kinds.empty()) {
+    std::swap(found_, piece);
+    return;
+  }
+  found_.kinds.insert(found_.kinds.end(), piece.kinds.begin() + static_cast<std::ptrdiff_t>(from - piece.first),
+                      piece.kinds.end());
+  for (const Branch& br : piece.branches)
+    if (br.from >= from) found_.branches.push_back(br);
+}
+
+void BranchCollector::walked(std::string_view digits, bool at_end) {
+  if (!too_many_) fill_ring(digits, at_end);
+  found_.clear(ahead_.counters().addressbyte);
 }
 
 namespace {
@@ -97,7 +90,7 @@ void to_ring(void* ring, std::size_t size, std::uint64_t at, const void* from, s
 
 }  // namespace
 
-void BranchCollector::take(std::string_view digits, bool at_end) {
+void BranchCollector::fill_ring(std::string_view digits, bool at_end) {
   const Found& found = found_;
   const std::uint64_t kinds_end = found.first + found.kinds.size();
   std::size_t next_branch = 0;
@@ -136,6 +129,7 @@ void BranchCollector::judge_up_to(std::uint64_t known) {
          static_cast<std::int64_t>(b_.list[judged_].from) + kReach + 1 < static_cast<std::int64_t>(known)) {
     judge(b_.list[judged_++]);
   }
+  if (arrows_) draw_judged();
 }
 
 void BranchCollector::judge(Branch& br) const {
@@ -175,65 +169,59 @@ void BranchCollector::judge(Branch& br) const {
   }
 }
 
-bool BranchCollector::finish(bool arrows) {
+bool BranchCollector::finish() {
   if (too_many_) return false;
   // What is left is decoded as it stands.
-  found_.clear(walk_.counters().addressbyte);
-  walk_.finish_to([this](std::string_view window, bool at_end, Counters& c) { return walk_window(window, at_end, c); });
-  take({}, true);
+  ahead_.finish(*this);
   if (too_many_) return false;
   b_.bytes = (digits_ + 3) / 4;
   // Judged while `bytes` was still 0, the earlier ones could not lie past the end.
   if (b_.bytes == 0) b_.bytes = 1;
   while (judged_ < b_.list.size()) judge(b_.list[judged_++]);
-  if (arrows) assign_columns();
+  if (arrows_) {
+    draw_judged();
+    tops_.take_all([this](std::uint32_t i, std::int64_t top) { place(i, top); });
+    tops_ = NearOrder();
+  }
   return true;
 }
 
 // Gives each arrow the leftmost column that is free over all its lines;
 // the arrows are taken by their upper line, longer ones first, so an arrow
-// that encloses another stands to the left of it.
-void BranchCollector::assign_columns() {
-  // The arrows of good targets by their upper line, longer ones first: the
-  // lines an arrow spans, at most the reach of a branch, fit in 16 bits.
-  struct Arrow {
-    std::int64_t lo;
-    std::uint32_t i;
-    std::uint16_t length;
-  };
-  std::vector<Arrow> arrows;
-  for (std::uint32_t i = 0; i < b_.list.size(); ++i) {
-    const Branch& br = b_.list[i];
+// that encloses another stands to the left of it. An arrow's upper line
+// lies at most kReach bytes before its branch, so no sort of all the
+// arrows is needed (near_order.h), and the arrows get their columns while
+// the program is still being read.
+void BranchCollector::draw_judged() {
+  const std::vector<Branch>& list = b_.list;
+  for (; ordered_ < judged_; ++ordered_) {
+    const Branch& br = list[ordered_];
     if (br.verdict != Verdict::ok) continue;
-    const std::int64_t lo = std::min<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from));
-    arrows.push_back({lo, i, static_cast<std::uint16_t>(std::abs(br.delta))});
+    // No arrow from here on begins before this branch's reach.
+    tops_.take_before(static_cast<std::int64_t>(br.from) - kReach,
+                      [this](std::uint32_t i, std::int64_t top) { place(i, top); });
+    // After the longer ones and those as long, which came first.
+    const auto i = static_cast<std::uint32_t>(ordered_);
+    const int length = std::abs(br.delta);
+    tops_.add(i, std::min(br.to(), static_cast<std::int64_t>(br.from)),
+              [&list, length](std::uint32_t j) { return std::abs(list[j].delta) >= length; });
   }
-  std::sort(arrows.begin(), arrows.end(), [](const Arrow& x, const Arrow& y) {
-    if (x.lo != y.lo) return x.lo < y.lo;
-    if (x.length != y.length) return x.length > y.length;
-    return x.i < y.i;
-  });
-  std::vector<std::uint32_t>& drawn = b_.drawn;
-  drawn.reserve(arrows.size());
-  std::array<std::int64_t, Branches::kMaxColumns> busy_to;  // the last line of the column's arrow
-  busy_to.fill(-1);
-  for (const Arrow& a : arrows) {
-    Branch& br = b_.list[a.i];
-    br.column = kNoColumn;
-    for (int c = 0; c < Branches::kMaxColumns; ++c) {
-      if (busy_to[static_cast<std::size_t>(c)] < a.lo) {
-        busy_to[static_cast<std::size_t>(c)] = a.lo + a.length;
-        br.column = static_cast<std::uint16_t>(c);
-        b_.columns = std::max(b_.columns, c + 1);
-        break;
-      }
-    }
-    if (br.column == kNoColumn) {
-      ++b_.left_out;
-    } else {
-      drawn.push_back(a.i);
+}
+
+void BranchCollector::place(std::uint32_t i, std::int64_t top) {
+  Branch& br = b_.list[i];
+  br.column = kNoColumn;
+  for (int c = 0; c < Branches::kMaxColumns; ++c) {
+    std::int64_t& busy_to = busy_to_[static_cast<std::size_t>(c)];
+    if (busy_to < top) {
+      busy_to = top + std::abs(br.delta);
+      br.column = static_cast<std::uint16_t>(c);
+      b_.columns = std::max(b_.columns, c + 1);
+      b_.drawn.push_back(i);
+      return;
     }
   }
+  ++b_.left_out;
 }
 
 }  // namespace irga5::disasm

@@ -11,9 +11,10 @@
 // of the whole program.
 //
 // The walk notes the kind of every byte and the branches; the bytes are
-// then taken into the ring a slice at a time, and the targets judged, so a
-// long window of digits is walked on two threads like the listing's.
+// then taken into the ring a slice at a time, and the targets judged, so
+// the pieces of a long program are walked on two threads (walk_ahead.h).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -22,8 +23,9 @@
 #include <string>
 
 #include "disasm/decode.h"
-#include "disasm/second_thread.h"
+#include "disasm/near_order.h"
 #include "disasm/walk.h"
+#include "disasm/walk_ahead.h"
 
 namespace irga5::disasm {
 
@@ -71,21 +73,33 @@ class BranchCollector {
   // The farthest a target lies from its branch, in bytes.
   static constexpr std::int64_t kReach = 1 + 16 * 99 + 99;
 
+  // The digits of a piece walked on a thread of its own.
+  static constexpr std::size_t kPiece = 1 << 17;
+
   // The room for the most branches is taken at once: only what is used of
-  // it is ever touched, and the records are never moved.
-  explicit BranchCollector(std::uint64_t bazovyjadres) : walk_(bazovyjadres) { b_.list.reserve(Branches::kMaxBranches); }
+  // it is ever touched, and the records are never moved. With `arrows`,
+  // every arrow of a good target gets its column, as soon as the arrows
+  // that begin before it are known. `piece`: as kPiece, a multiple of 4;
+  // shorter ones let a test join many pieces.
+  explicit BranchCollector(std::uint64_t bazovyjadres, bool arrows = true, std::size_t piece = kPiece)
+      : arrows_(arrows), ahead_(bazovyjadres, piece) {
+    b_.list.reserve(Branches::kMaxBranches);
+    if (arrows_) b_.drawn.reserve(Branches::kMaxBranches);
+    busy_to_.fill(-1);
+  }
 
   // Takes the next digits. False once the program is known to have more
   // than Branches::kMaxBranches branches (the rest is not looked at).
   bool push(std::string_view digits);
-  // The digit string has ended: judges the last targets and, with
-  // `arrows`, gives every arrow of a good target its column. False when
-  // there were too many branches.
-  bool finish(bool arrows);
+  // The digit string has ended: judges the last targets and gives the
+  // last arrows their columns. False when there were too many branches.
+  bool finish();
 
   Branches& branches() { return b_; }
 
  private:
+  friend class WalkAhead<BranchCollector>;
+
   // What a byte of the program is, for the targets that reach it.
   enum class ByteKind : std::uint8_t { single, first_of_two, no_line, second };
 
@@ -108,19 +122,28 @@ class BranchCollector {
   // Walks `window` as Walk::some() does, noting what it finds in `found`.
   static std::size_t note(Found& found, std::string_view window, bool at_end, Counters& c);
 
-  // The walk of `window`, on two threads when it is long (split_decoder.h).
-  std::size_t walk_window(std::string_view window, bool at_end, Counters& c);
+  // For the walk on two threads (walk_ahead.h): a piece's walk notes what
+  // it finds apart, and the walk from the start into found_.
+  using Piece = Found;
+  std::size_t walk_piece(Found& piece, std::string_view digits, bool at_end, Counters& c) const {
+    piece.clear(c.addressbyte);
+    return note(piece, digits, at_end, c);
+  }
+  std::size_t walk_here(std::string_view window, bool at_end, Counters& c) { return note(found_, window, at_end, c); }
+  bool meets(const Found& piece, std::uint64_t byte) const;
+  void take(Found& piece, const Counters& at);
+  void walked(std::string_view digits, bool at_end);
+
   // Takes what the walk found in `digits`, the next digits of the digit
   // string: the digits and kinds into the ring, the branches into the
   // list, judging every target that can be judged.
-  void take(std::string_view digits, bool at_end);
+  void fill_ring(std::string_view digits, bool at_end);
   void judge_up_to(std::uint64_t known);
   void judge(Branch& b) const;
-  void assign_columns();
-
-  // How far two walks of a window cut in two are followed for a meeting,
-  // in instructions.
-  static constexpr std::size_t kMaxSteps = 1 << 12;
+  // Gives their columns to the arrows of the branches judged, up to those
+  // that may still have arrows with a higher upper line after them.
+  void draw_judged();
+  void place(std::uint32_t i, std::int64_t top);
 
   // The ring keeps the kind and the digits of the last kRing bytes. Bytes
   // are taken a slice at a time, and a branch is judged once every byte it
@@ -129,12 +152,13 @@ class BranchCollector {
   static constexpr std::size_t kSlice = 2048;
   static_assert(kRing >= kSlice + 2 * kReach + 8);
 
-  Walk walk_;
   Branches b_;
-  Found found_;   // by the walk, of the digits pushed last
-  Found second_;  // by the second walk of a window cut in two
-  Counters second_end_;  // where it stopped
-  SecondThread thread_;
+  Found found_;   // by the walk from the start, in the piece joined last
+  // The arrows by their upper lines, waiting for their columns.
+  bool arrows_;
+  NearOrder tops_;
+  std::size_t ordered_ = 0;  // branches before this one are in tops_, or have no arrow
+  std::array<std::int64_t, Branches::kMaxColumns> busy_to_;  // the last line of each column's arrow
   std::uint64_t digits_ = 0;  // digits of the digit string so far
   std::uint64_t ring_digits_ = 0;  // digits in the ring: the digit string up to here
   std::uint64_t known_ = 0;  // bytes whose kind is in the ring: all before this one
@@ -142,6 +166,7 @@ class BranchCollector {
   bool too_many_ = false;
   ByteKind kind_[kRing] = {};
   char digit_[4 * kRing] = {};
+  WalkAhead<BranchCollector> ahead_;  // last: its threads stop first
 };
 
 }  // namespace irga5::disasm

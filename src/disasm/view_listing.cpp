@@ -65,10 +65,8 @@ std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to()
 
 }  // namespace
 
-ViewListing::ViewListing(const ViewOptions& opts, const Branches& branches)
-    : opts_(opts), b_(branches), walk_(opts.origin), lines_(opts_, branches), xref_(branches, opts.origin) {
-  if (opts_.checks()) lines_.seek(0);
-}
+ViewListing::ViewListing(const ViewOptions& opts, const Branches& branches, std::size_t piece)
+    : opts_(opts), b_(branches), lines_(opts_, branches), xref_(branches, opts.origin), ahead_(opts.origin, piece) {}
 
 void ViewListing::Lines::seek(std::uint64_t at) {
   s_ = State();
@@ -112,19 +110,19 @@ void ViewListing::push(std::string_view digits, std::string& out) {
 }
 
 void ViewListing::push_lines(std::string_view digits, std::string& out) {
-  walk_.push_to(digits,
-                [&](std::string_view window, bool at_end, Counters& c) { return walk_window(window, at_end, c, out); });
+  out_ = &out;
+  ahead_.push(*this, digits);
   lines_.flush(out);
 }
 
 std::size_t ViewListing::walk_lines(Lines& lines, std::string_view window, bool at_end, Counters& c,
-                                    std::string& out, std::vector<Mark>* marks) {
+                                    std::string& out, std::vector<Mark>* marks, std::size_t base) {
   if (marks != nullptr) {
     if (opts_.color) {
-      Marking<true> visit{&lines, &out, marks};
+      Marking<true> visit{&lines, &out, marks, base};
       return Walk::some(window, at_end, c, visit);
     }
-    Marking<false> visit{&lines, &out, marks};
+    Marking<false> visit{&lines, &out, marks, base};
     return Walk::some(window, at_end, c, visit);
   }
   if (opts_.color) {
@@ -135,44 +133,72 @@ std::size_t ViewListing::walk_lines(Lines& lines, std::string_view window, bool 
   return Walk::some(window, at_end, c, visit);
 }
 
-// A long window is cut in two and walked on two threads, as the plain
-// listing's decode loop is (split_decoder.h); the second walk's lines are
-// taken from where the two walks meet.
-std::size_t ViewListing::walk_window(std::string_view window, bool at_end, Counters& c, std::string& out) {
-  const auto mark_at = [this](std::uint64_t byte) {
-    const auto m = std::lower_bound(marks_.begin(), marks_.end(), byte,
-                                    [](const Mark& mark, std::uint64_t a) { return mark.addressbyte < a; });
-    return m != marks_.end() && m->addressbyte == byte ? m : marks_.end();
-  };
-  return walk_in_two(
-      thread_, window, at_end, c, kMaxSteps,
-      [&](std::string_view part, bool last, Counters& k) { return walk_lines(lines_, part, last, k, out); },
-      [this](std::string_view half, const Counters& at_cut) {
-        if (!half_lines_) half_lines_ = std::make_unique<Lines>(opts_, b_);
-        half_counters_ = at_cut;
-        half_text_.clear();
-        marks_.clear();
-        half_lines_->seek(at_cut.addressbyte);
-        // The lines of the first instructions are marked: the walks meet among them.
-        std::size_t used = walk_lines(*half_lines_, half.substr(0, 8 * kMaxSteps + 4), false, half_counters_,
-                                      half_text_, &marks_);
-        used += walk_lines(*half_lines_, half.substr(used), false, half_counters_, half_text_);
-        half_lines_->flush(half_text_);
-        return used;
-      },
-      [&](std::uint64_t byte) { return mark_at(byte) != marks_.end(); },
-      [&](Counters& k) {
-        lines_.flush(out);
-        const std::size_t from = mark_at(k.addressbyte)->offset;
-        if (hand_ && hand_err_ == 0 && (hand_err_ = hand_()) == 0) {
-          half_text_.erase(0, from);
-          std::swap(out, half_text_);
-        } else {
-          out.append(std::string_view(half_text_).substr(from));
-        }
-        lines_.take_state(*half_lines_);
-        k = half_counters_;
-      });
+// Every piece is walked with Lines of its own, which stand at its start
+// as a walk from the program's start would: the margin and the note of a
+// line depend only on its address.
+std::size_t ViewListing::walk_piece(Piece& piece, std::string_view digits, bool at_end, Counters& c) {
+  if (!piece.lines) piece.lines = std::make_unique<Lines>(opts_, b_);
+  Lines& lines = *piece.lines;
+  piece.first = c.addressbyte;
+  piece.head.clear();
+  piece.text.clear();
+  piece.marks.clear();
+  lines.seek(c.addressbyte);
+  // The lines of the first instructions are marked: the head's, and the
+  // text's up to the most the walks are followed for a meeting. Each
+  // walk goes over the instructions whose whole fetch window lies in the
+  // digits it is given, and the next one goes on from there.
+  constexpr std::size_t kHeadDigits = 8 * kHead + 4;
+  constexpr std::size_t kMarked = 8 * WalkAhead<ViewListing>::kMaxSteps + 4;
+  std::size_t used = walk_lines(lines, digits.substr(0, kHeadDigits), at_end && digits.size() <= kHeadDigits, c,
+                                piece.head, &piece.marks);
+  lines.flush(piece.head);
+  if (digits.size() > kHeadDigits) {
+    used += walk_lines(lines, digits.substr(used, kMarked - used), at_end && digits.size() <= kMarked, c, piece.text,
+                       &piece.marks, piece.head.size());
+    if (digits.size() > kMarked) used += walk_lines(lines, digits.substr(used), at_end, c, piece.text);
+  }
+  lines.flush(piece.text);
+  return used;
+}
+
+std::size_t ViewListing::walk_here(std::string_view window, bool at_end, Counters& c) {
+  lines_.seek(c.addressbyte);
+  return walk_lines(lines_, window, at_end, c, *out_);
+}
+
+namespace {
+
+template <class Marks>
+auto mark_at(Marks& marks, std::uint64_t byte) {
+  const auto m = std::lower_bound(marks.begin(), marks.end(), byte,
+                                  [](const auto& mark, std::uint64_t a) { return mark.addressbyte < a; });
+  return m != marks.end() && m->addressbyte == byte ? m : marks.end();
+}
+
+}  // namespace
+
+bool ViewListing::meets(const Piece& piece, std::uint64_t byte) const {
+  return mark_at(piece.marks, byte) != piece.marks.end();
+}
+
+void ViewListing::take(Piece& piece, const Counters& at) {
+  std::string& out = *out_;
+  lines_.flush(out);
+  const std::size_t from = at.addressbyte == piece.first ? 0 : mark_at(piece.marks, at.addressbyte)->offset;
+  const std::string_view head = piece.head;
+  std::size_t text_from = 0;
+  if (from <= head.size()) {
+    out.append(head.substr(from));
+  } else {
+    text_from = from - head.size();
+  }
+  if (hand_ && hand_err_ == 0 && (hand_err_ = hand_()) == 0) {
+    piece.text.erase(0, text_from);
+    std::swap(out, piece.text);
+  } else {
+    out.append(std::string_view(piece.text).substr(text_from));
+  }
 }
 
 void ViewListing::Lines::flush(std::string& out) {
@@ -184,7 +210,18 @@ void ViewListing::Lines::flush(std::string& out) {
 template <bool colour>
 [[gnu::always_inline]] inline void ViewListing::Lines::line(const Fetch& f, const Decoded& d,
                                                             std::uint64_t addressbyte, std::string& out) {
-  if (d.row == nullptr) return;
+  // The address column is counted on from the last instruction's, as the
+  // plain listing's is: after the line is written, so that the column is
+  // not read back at once after a byte of it is changed. Where the walk
+  // did not come from there (it begins), it is made afresh.
+  const auto address = static_cast<std::uint64_t>(f.printaddress);
+  if (address != address_at_) [[unlikely]] address_ = AddressColumn(address);
+  const unsigned bytes = d.single_byte ? 1 : 2;
+  address_at_ = address + bytes;
+  if (d.row == nullptr) {
+    address_.step(bytes);
+    return;
+  }
   if (w_ > batch_ + kBatch - kViewLineRoom) flush(out);
   char* w = w_;
   const auto at = static_cast<std::int64_t>(addressbyte);
@@ -192,16 +229,8 @@ template <bool colour>
   using Paint = std::conditional_t<colour, Painter, NoPaint>;
   Paint paint;
   if constexpr (colour) paint.unsupported = is_unsupported(*d.row);
-  // The address column is counted up from the last line's, as the plain
-  // listing's is, unless it lies too far on to be counted (or behind).
-  const auto address = static_cast<std::uint64_t>(f.printaddress);
-  if (address - address_at_ <= 9) {
-    address_.step(static_cast<unsigned>(address - address_at_));
-  } else {
-    address_ = AddressColumn(address);
-  }
-  address_at_ = address;
   w = put_line(w, address_, d, f, paint);
+  address_.step(bytes);
   if (addressbyte >= s_.note_at) {
     if (addressbyte == s_.note_at) {
       w = put_note(w - 1, b_.list[s_.next_note]);  // before the line end
@@ -319,7 +348,8 @@ char* ViewListing::Lines::put_note(char* w, const Branch& br) const {
 }
 
 void ViewListing::finish_lines(std::string& out) {
-  walk_.finish_to([&](std::string_view window, bool at_end, Counters& c) { return walk_window(window, at_end, c, out); });
+  out_ = &out;
+  ahead_.finish(*this);
   lines_.flush(out);
   // The checksum lines, as the plain listing ends.
   put_checksum_lines(out, sum_);

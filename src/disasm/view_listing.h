@@ -19,8 +19,8 @@
 #include "disasm/branches.h"
 #include "disasm/cross_reference.h"
 #include "disasm/render.h"
-#include "disasm/second_thread.h"
 #include "disasm/walk.h"
+#include "disasm/walk_ahead.h"
 
 namespace irga5::disasm {
 
@@ -38,18 +38,22 @@ struct ViewOptions {
 // The second walk: the lines, from the branches the first one collected.
 class ViewListing {
  public:
+  // The digits of a piece walked on a thread of its own.
+  static constexpr std::size_t kPiece = 1 << 15;
+
   // `branches`: from a BranchCollector over the same digit string; only
-  // read when opts.checks().
-  ViewListing(const ViewOptions& opts, const Branches& branches);
+  // read when opts.checks(). `piece`: as kPiece, a multiple of 4; shorter
+  // ones let a test join many pieces.
+  ViewListing(const ViewOptions& opts, const Branches& branches, std::size_t piece = kPiece);
 
   void push(std::string_view digits, std::string& out);
   // The same with the checksum left out: the caller gives the same digits
   // to sum() before finish_lines().
   void push_lines(std::string_view digits, std::string& out);
   // Where the text goes on from `out` (and `out` is left empty), or an
-  // errno. Given, the lines of a window's second walk are not copied
-  // after those of the first: the first's are handed on, and the
-  // second's take their place.
+  // errno. Given, the lines of a piece walked on another thread are not
+  // copied after those before them: those are handed on, and the piece's
+  // take their place.
   using HandOn = std::function<int()>;
   void hand_on_by(HandOn hand) { hand_ = std::move(hand); }
   // The first errno of hand_on_by's function, or 0.
@@ -67,11 +71,10 @@ class ViewListing {
   bool put_xref(std::string& out);
 
  private:
+  friend class WalkAhead<ViewListing>;
+
   // Lines are assembled in a batch and appended to the output in large pieces.
   static constexpr std::size_t kBatch = 1 << 15;
-  // How far two walks of a window cut in two are followed for a meeting
-  // (split_decoder.h), in instructions of the second walk.
-  static constexpr std::size_t kMaxSteps = 512;
 
   struct Live {  // an arrow drawn in a column of the margin
     std::int64_t lo = 0, hi = 0, to = 0;
@@ -119,7 +122,7 @@ class ViewListing {
     const ViewOptions& opts_;
     const Branches& b_;
     State s_;
-    // The address column of the last line, and its address.
+    // The address column of the instruction after the last one, and its address.
     AddressColumn address_{0};
     std::uint64_t address_at_ = 0;
     char batch_[kBatch];
@@ -144,33 +147,47 @@ class ViewListing {
     Lines* lines;
     std::string* out;
     std::vector<Mark>* marks;
+    std::size_t base;  // of `out` in the text of the walk
     void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
-      marks->push_back({addressbyte, out->size() + lines->pending()});
+      marks->push_back({addressbyte, base + out->size() + lines->pending()});
       lines->line<colour>(f, d, addressbyte, *out);
     }
   };
 
-  // One walk of `window` with `lines`, marking where the lines begin when `marks`.
+  // One walk of `window` with `lines`, marking where the lines begin when
+  // `marks`, `out` standing at `base` in the text of the walk.
   std::size_t walk_lines(Lines& lines, std::string_view window, bool at_end, Counters& c, std::string& out,
-                         std::vector<Mark>* marks = nullptr);
-  // The walk of `window`, on two threads when it is long.
-  std::size_t walk_window(std::string_view window, bool at_end, Counters& c, std::string& out);
+                         std::vector<Mark>* marks = nullptr, std::size_t base = 0);
+
+  // For the walk on two threads (walk_ahead.h): a piece's lines are made
+  // apart, the lines of its first instructions marked, since the walk
+  // from the start meets it among them; the walk from the start makes its
+  // own into the output. The lines of the very first instructions, where
+  // the walks meet almost always, are kept apart from the rest, so that
+  // the rest is handed on as it is.
+  struct Piece {
+    std::uint64_t first = 0;  // the byte it begins at
+    std::unique_ptr<Lines> lines;
+    std::string head;  // the lines of its first kHead instructions or more
+    std::string text;  // and of the rest
+    std::vector<Mark> marks;
+  };
+  static constexpr std::size_t kHead = 32;
+  std::size_t walk_piece(Piece& piece, std::string_view digits, bool at_end, Counters& c);
+  std::size_t walk_here(std::string_view window, bool at_end, Counters& c);
+  bool meets(const Piece& piece, std::uint64_t byte) const;
+  void take(Piece& piece, const Counters& at);
+  void walked(std::string_view, bool) {}
 
   ViewOptions opts_;
   const Branches& b_;
-  Walk walk_;
   checksum::Checksum sum_;
   Lines lines_;
   CrossReference xref_;
-
-  // The second walk of a window cut in two.
-  std::unique_ptr<Lines> half_lines_;
-  Counters half_counters_;
-  std::string half_text_;
+  std::string* out_ = nullptr;  // of the push going on
   HandOn hand_;
   int hand_err_ = 0;
-  std::vector<Mark> marks_;
-  SecondThread thread_;
+  WalkAhead<ViewListing> ahead_;  // last: its threads stop first
 };
 
 }  // namespace irga5::disasm
