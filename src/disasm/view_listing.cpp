@@ -118,19 +118,11 @@ void ViewListing::push_lines(std::string_view digits, std::string& out) {
 std::size_t ViewListing::walk_lines(Lines& lines, std::string_view window, bool at_end, Counters& c,
                                     std::string& out, std::vector<Mark>* marks, std::size_t base) {
   if (marks != nullptr) {
-    if (opts_.color) {
-      Marking<true> visit{&lines, &out, marks, base};
-      return Walk::some(window, at_end, c, visit);
-    }
-    Marking<false> visit{&lines, &out, marks, base};
-    return Walk::some(window, at_end, c, visit);
+    return opts_.color ? lines.walk<true, true>(window, at_end, c, out, marks, base)
+                       : lines.walk<false, true>(window, at_end, c, out, marks, base);
   }
-  if (opts_.color) {
-    Visit<true> visit{&lines, &out};
-    return Walk::some(window, at_end, c, visit);
-  }
-  Visit<false> visit{&lines, &out};
-  return Walk::some(window, at_end, c, visit);
+  return opts_.color ? lines.walk<true, false>(window, at_end, c, out, marks, base)
+                     : lines.walk<false, false>(window, at_end, c, out, marks, base);
 }
 
 // Every piece is walked with Lines of its own, which stand at its start
@@ -206,51 +198,76 @@ void ViewListing::Lines::flush(std::string& out) {
   w_ = batch_;
 }
 
-// Performance-critical: runs once per instruction of the program.
-template <bool colour>
-[[gnu::always_inline]] inline void ViewListing::Lines::line(const Fetch& f, const Decoded& d,
-                                                            std::uint64_t addressbyte, std::string& out) {
+// Performance-critical: runs once per instruction of the program. What
+// changes from line to line is kept in locals while the loop runs: the
+// lines are written through a char pointer, which could alias the members,
+// so that they would be stored and loaded again for every line.
+template <bool colour, bool marking>
+std::size_t ViewListing::Lines::walk(std::string_view window, bool at_end, Counters& counters, std::string& out,
+                                     std::vector<Mark>* marks, std::size_t base) {
+  using Paint = std::conditional_t<colour, Painter, NoPaint>;
+  const bool jumps = opts_.jumps;
+  Counters c = counters;
+  char* w = w_;
   // The address column is counted on from the last instruction's, as the
   // plain listing's is: after the line is written, so that the column is
   // not read back at once after a byte of it is changed. Where the walk
   // did not come from there (it begins), it is made afresh.
-  const auto address = static_cast<std::uint64_t>(f.printaddress);
-  if (address != address_at_) [[unlikely]] address_ = AddressColumn(address);
-  const unsigned bytes = d.single_byte ? 1 : 2;
-  address_at_ = address + bytes;
-  if (d.row == nullptr) {
-    address_.step(bytes);
-    return;
-  }
-  if (w_ > batch_ + kBatch - kViewLineRoom) flush(out);
-  char* w = w_;
-  const auto at = static_cast<std::int64_t>(addressbyte);
-  if (opts_.jumps) w = put_margin(w, at);
-  using Paint = std::conditional_t<colour, Painter, NoPaint>;
-  Paint paint;
-  if constexpr (colour) paint.unsupported = is_unsupported(*d.row);
-  w = put_line(w, address_, d, f, paint);
-  address_.step(bytes);
-  if (addressbyte >= s_.note_at) {
-    if (addressbyte == s_.note_at) {
-      w = put_note(w - 1, b_.list[s_.next_note]);  // before the line end
-      *w++ = '\n';
+  AddressColumn address = address_;
+  std::uint64_t address_at = address_at_;
+  std::uint64_t note_at = s_.note_at;
+  std::int64_t next_end = s_.next_end;
+  const std::size_t n = window.size();
+  std::size_t pos = 0;
+  while (pos < n && (at_end || n - pos >= 8)) {
+    const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(c.printaddress));
+    const Decoded d = decode(f);
+    const std::uint64_t addressbyte = c.addressbyte;
+    const unsigned bytes = d.single_byte ? 1 : 2;
+    advance(c, bytes);
+    pos += 4 * bytes;
+    const auto printed = static_cast<std::uint64_t>(f.printaddress);
+    if (printed != address_at) [[unlikely]] address = AddressColumn(printed);
+    address_at = printed + bytes;
+    if constexpr (marking) marks->push_back({addressbyte, base + out.size() + static_cast<std::size_t>(w - batch_)});
+    if (d.row == nullptr) {
+      address.step(bytes);
+      continue;
     }
-    find_note(addressbyte + 1);
+    if (w > batch_ + kBatch - kViewLineRoom) {
+      out.append(batch_, static_cast<std::size_t>(w - batch_));
+      w = batch_;
+    }
+    const auto at = static_cast<std::int64_t>(addressbyte);
+    if (jumps) {
+      // Most lines only have arrows passing by: their margin is the one
+      // kept from the last line where an arrow began or ended.
+      if (at < next_end) {
+        std::memcpy(w, s_.passing, kPassingRoom);
+        w += s_.passing_size;
+      } else {
+        w = put_margin_ends(w, at);
+        next_end = s_.next_end;
+      }
+    }
+    Paint paint;
+    if constexpr (colour) paint.unsupported = is_unsupported(*d.row);
+    w = put_line(w, address, d, f, paint);
+    address.step(bytes);
+    if (addressbyte >= note_at) {
+      if (addressbyte == note_at) {
+        w = put_note(w - 1, b_.list[s_.next_note]);  // before the line end
+        *w++ = '\n';
+      }
+      find_note(addressbyte + 1);
+      note_at = s_.note_at;
+    }
   }
   w_ = w;
-}
-
-// The margin of the line at `at`. Most lines only have arrows passing by:
-// their margin is the one kept from the last line where an arrow began or
-// ended.
-// Performance-critical: runs once per line of the listing.
-[[gnu::always_inline]] inline char* ViewListing::Lines::put_margin(char* w, std::int64_t at) {
-  if (at < s_.next_end) {
-    std::memcpy(w, s_.passing, kPassingRoom);
-    return w + s_.passing_size;
-  }
-  return put_margin_ends(w, at);
+  address_ = address;
+  address_at_ = address_at;
+  counters = c;
+  return std::min(pos, n);
 }
 
 // The margin of a line where an arrow begins or ends: one cell for each

@@ -76,6 +76,12 @@ class ViewListing {
   // Lines are assembled in a batch and appended to the output in large pieces.
   static constexpr std::size_t kBatch = 1 << 15;
 
+  // Where an instruction's line begins in the text of a walk.
+  struct Mark {
+    std::uint64_t addressbyte;
+    std::size_t offset;
+  };
+
   struct Live {  // an arrow drawn in a column of the margin
     std::int64_t lo = 0, hi = 0, to = 0;
     bool on = false;
@@ -90,18 +96,20 @@ class ViewListing {
     // it, whatever came before: the margin and the note of a line depend
     // only on its address.
     void seek(std::uint64_t at);
-    // Goes on from where `other` stands; the batch is not taken.
-    void take_state(const Lines& other) { s_ = other.s_; }
 
-    template <bool colour>
-    void line(const Fetch& f, const Decoded& d, std::uint64_t addressbyte, std::string& out);
+    // Walks the instructions from the start of `window` as Walk::some()
+    // does, appending their lines to `out` by way of the batch; marks
+    // where each line begins when `marks`, `out` standing at `base` in
+    // the text of the walk. Returns the digits consumed.
+    template <bool colour, bool marking>
+    std::size_t walk(std::string_view window, bool at_end, Counters& c, std::string& out, std::vector<Mark>* marks,
+                     std::size_t base);
     void flush(std::string& out);
     // Bytes in the batch, not yet appended.
     std::size_t pending() const { return static_cast<std::size_t>(w_ - batch_); }
 
    private:
     void find_note(std::uint64_t after);
-    char* put_margin(char* w, std::int64_t at);
     char* put_margin_ends(char* w, std::int64_t at);
     char* put_note(char* w, const Branch& br) const;
 
@@ -127,31 +135,6 @@ class ViewListing {
     std::uint64_t address_at_ = 0;
     char batch_[kBatch];
     char* w_ = batch_;
-  };
-
-  template <bool colour>
-  struct Visit {
-    Lines* lines;
-    std::string* out;
-    [[gnu::always_inline]] void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
-      lines->line<colour>(f, d, addressbyte, *out);
-    }
-  };
-  // Where an instruction's line begins in the text of a walk.
-  struct Mark {
-    std::uint64_t addressbyte;
-    std::size_t offset;
-  };
-  template <bool colour>
-  struct Marking {
-    Lines* lines;
-    std::string* out;
-    std::vector<Mark>* marks;
-    std::size_t base;  // of `out` in the text of the walk
-    void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
-      marks->push_back({addressbyte, base + out->size() + lines->pending()});
-      lines->line<colour>(f, d, addressbyte, *out);
-    }
   };
 
   // One walk of `window` with `lines`, marking where the lines begin when

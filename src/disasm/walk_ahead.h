@@ -152,7 +152,8 @@ class WalkAhead {
       walk(host, s);
       lock.lock();
       s.done = true;
-      done_.notify_all();
+      // Only the piece this thread waits for wakes it.
+      if (&s == awaited_) done_.notify_one();
     }
   }
 
@@ -193,7 +194,9 @@ class WalkAhead {
     Slot& s = slots_[joined_ % kSlots];
     {
       std::unique_lock lock(mutex_);
+      awaited_ = &s;
       done_.wait(lock, [&s] { return s.done; });
+      awaited_ = nullptr;
     }
     ++joined_;
     const std::string_view w = s.digits;
@@ -228,7 +231,8 @@ class WalkAhead {
   // The threads take the pieces queued for them in turn.
   std::mutex mutex_;
   std::condition_variable work_;  // a piece is queued, or stop_
-  std::condition_variable done_;  // a piece is walked
+  std::condition_variable done_;  // the piece awaited is walked
+  Slot* awaited_ = nullptr;       // by the thread that joins
   std::array<Slot*, kSlots> queue_{};
   std::uint64_t queued_ = 0;
   std::uint64_t taken_ = 0;
