@@ -44,23 +44,30 @@ class NearOrder {
   // only once no record still to be added has one.
   template <class Take>
   void take_before(std::int64_t until, Take&& take) {
-    while (waiting_ != 0 && taken_ < until) {
+    // In locals while the loop runs: `take` writes through pointers that
+    // could otherwise alias them.
+    std::int64_t taken = taken_;
+    std::size_t waiting = waiting_;
+    while (waiting != 0 && taken < until) {
       // The empty lists are passed over 64 at a time.
-      const std::size_t at = list_of(taken_);
+      const std::size_t at = list_of(taken);
       const std::uint64_t word = filled_[at / 64] >> (at % 64);
       if ((word & 1) == 0) {
         const std::int64_t skip = word == 0 ? static_cast<std::int64_t>(64 - at % 64) : std::countr_zero(word);
-        taken_ = std::min(until, taken_ + skip);
+        taken = std::min(until, taken + skip);
         continue;
       }
       filled_[at / 64] &= ~(std::uint64_t{1} << (at % 64));
-      for (std::uint32_t i = first_[at]; i != kEnd; i = next_[i]) {
-        --waiting_;
-        take(i, taken_);
-      }
+      std::uint32_t i = first_[at];
       first_[at] = kEnd;
-      ++taken_;
+      for (; i != kEnd; i = next_[i]) {
+        --waiting;
+        take(i, taken);
+      }
+      ++taken;
     }
+    taken_ = taken;
+    waiting_ = waiting;
   }
 
   template <class Take>
