@@ -362,17 +362,17 @@ int read_pieces(io::Reader& digits, const std::function<int(std::string&)>& take
   return 0;
 }
 
-// Makes the whole cross-reference into `file`, unless stopped on the way.
-// Returns 0 or an errno.
-int make_xref(disasm::CrossReference& xref, io::ScratchFile& file, const std::stop_token& stop) {
+// Makes the whole cross-reference into `made`, a block at a time, until
+// the end or until the queue is stopped.
+void make_xref(disasm::CrossReference& xref, io::BlockQueue& made, const std::stop_token& stop) {
+  const std::stop_callback stopped(stop, [&made] { made.stop(); });
   std::string text;
-  for (bool more = true; more && !stop.stop_requested();) {
+  for (bool more = true; more;) {
     more = xref.put(text);
     if (text.size() < kTextBlock && more) continue;
-    if (int err = file.write(text)) return err;
-    text.clear();
+    if (made.put(text) != 0) return;
   }
-  return 0;
+  made.close();
 }
 
 // The reading views: the digit string goes to a scratch file, which is read
@@ -407,17 +407,16 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   if (views.checks() && (!fits || !collector.finish()))
     return {Problem::Kind::too_many_branches, {}, source.name, 0};
 
-  // The cross-reference depends on the branches alone: it is made on a
-  // thread of its own while the lines are walked, into a scratch file of
-  // its own, and copied after the checksum lines.
+  // The cross-reference depends on the branches alone: it is begun on a
+  // thread of its own while the lines are walked (the branches are put in
+  // the order of their targets), and its first blocks wait there; the rest
+  // is made while the lines before it are being written.
   disasm::CrossReference xref(collector.branches(), views.origin);
-  io::ScratchFile xref_file;
-  int xref_err = 0;
+  io::BlockQueue xref_blocks(2);
   std::jthread xref_maker;  // last: it stops and is joined before the rest goes
   if (views.xref) {
-    if (int err = xref_file.open()) return failed({F::Op::write, F::Object::intermediate, {}, err});
     try {
-      xref_maker = std::jthread([&](std::stop_token stop) { xref_err = make_xref(xref, xref_file, stop); });
+      xref_maker = std::jthread([&](std::stop_token stop) { make_xref(xref, xref_blocks, stop); });
     } catch (const std::system_error&) {
       // No thread to be had: it is made here after the lines.
     }
@@ -470,18 +469,14 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
     }
     return {};
   }
-  xref_maker.join();
-  if (xref_err != 0) return failed({F::Op::write, F::Object::intermediate, {}, xref_err});
-  if (int err = xref_file.rewind()) return read_failed(err);
-  io::Reader made;
-  made.attach(xref_file.fd());
-  for (;;) {
-    std::string_view chunk;
-    if (int err = made.next(chunk)) return read_failed(err);
-    if (chunk.empty()) return {};
-    out.text().append(chunk);
-    if (int err = out.flush_if_large()) return out.failure(err);
+  // The blocks are handed on as they are, after the text before them.
+  if (int err = out.hand_on()) return out.failure(err);
+  std::string block;
+  while (xref_blocks.take(block)) {
+    std::swap(out.text(), block);
+    if (int err = out.hand_on()) return out.failure(err);
   }
+  return {};
 }
 
 }  // namespace
