@@ -76,7 +76,16 @@ class Destination {
   std::string& text() { return text_; }
   // Hands on a large block of text; only called at a line end, so no
   // character is cut.
-  int flush_if_large() { return text_.size() < kTextBlock ? 0 : hand_on(); }
+  // With `appending`, the next text will be appended here a line or a
+  // batch at a time: the text handed on comes back empty or with the room
+  // of an earlier block, and room for the next block is taken at once
+  // rather than grown to.
+  int flush_if_large(bool appending = true) {
+    if (text_.size() < kTextBlock) return 0;
+    const int err = hand_on();
+    if (appending) text_.reserve(kTextBlock + kTextBlock / 2);
+    return err;
+  }
   // Hands on the text, whatever its size; at a line end too.
   int hand_on() {
     if (text_.empty()) return 0;
@@ -191,6 +200,9 @@ class DigitHandoff final : public source::DigitSink {
 
   void forward(std::string_view digits) {
     if (err_ != 0 || digits.empty()) return;
+    // A block handed on comes back empty or with the room of an earlier
+    // one: room for a whole block is taken at once, not grown to.
+    if (block_.empty()) block_.reserve(kDigitBlock + digits.size());
     block_.append(digits);
     if (block_.size() >= kDigitBlock) deliver();
   }
@@ -354,6 +366,7 @@ int read_pieces(io::Reader& digits, const std::function<int(std::string&)>& take
     std::string_view chunk;
     if (int err = digits.next(chunk)) return err;
     more = !chunk.empty();
+    if (piece.empty()) piece.reserve(kViewPiece + chunk.size());
     piece.append(chunk);
     if (piece.size() < kViewPiece && more) continue;
     if (piece.empty()) break;
@@ -431,16 +444,17 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   disasm::ViewListing view(views, collector.branches());
   view.sum() = sum;
   view.hand_on_by([&out] { return out.hand_on(); });
-  // The lines are walked in long pieces, which the walk cuts in two for
-  // two processors; their text, about seven bytes a digit with the
-  // margin, is handed on after each. The pieces are read on a thread of
-  // their own, one ahead of the walk.
+  // The lines are walked in long pieces, which the views walk ahead on two
+  // threads (disasm/walk_ahead.h); their text, about six bytes a digit
+  // with the margin, is handed on as each is joined. The pieces are read
+  // on a thread of their own, one ahead of the walk.
   int out_err = 0;
   const auto walk_piece = [&](std::string& piece) {
     view.push_lines(piece, out.text());
     piece.clear();
     if ((out_err = view.hand_on_error()) != 0) return out_err;
-    return out_err = out.flush_if_large();
+    // The lines of the pieces take the place of the text handed on.
+    return out_err = out.flush_if_large(false);
   };
   io::BlockQueue pieces(2);
   std::jthread piece_reader;

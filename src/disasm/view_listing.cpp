@@ -125,6 +125,9 @@ std::size_t ViewListing::walk_lines(Lines& lines, std::string_view window, bool 
                      : lines.walk<false, false>(window, at_end, c, out, marks, base);
 }
 
+// About the bytes of listing text a digit gives, margin and notes included.
+constexpr std::size_t kTextPerDigit = 8;
+
 // Every piece is walked with Lines of its own, which stand at its start
 // as a walk from the program's start would: the margin and the note of a
 // line depend only on its address.
@@ -134,6 +137,9 @@ std::size_t ViewListing::walk_piece(Piece& piece, std::string_view digits, bool 
   piece.first = c.addressbyte;
   piece.head.clear();
   piece.text.clear();
+  // Room for the lines at once, a little over what they take: the text
+  // that comes back from the writer is often an empty one.
+  piece.text.reserve(kTextPerDigit * digits.size());
   piece.marks.clear();
   lines.seek(c.addressbyte);
   // The lines of the first instructions are marked: the head's, and the
