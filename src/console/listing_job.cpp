@@ -375,14 +375,17 @@ int read_pieces(io::Reader& digits, const std::function<int(std::string&)>& take
   return 0;
 }
 
-// Makes the whole cross-reference into `made`, a block at a time, until
-// the end or until the queue is stopped.
+// Orders the cross-reference and makes every other piece of it into
+// `made`, the first one first, until the end or until the queue is
+// stopped. The pieces between are made by the thread that takes these.
 void make_xref(disasm::CrossReference& xref, io::BlockQueue& made, const std::stop_token& stop) {
   const std::stop_callback stopped(stop, [&made] { made.stop(); });
+  xref.begin();
   std::string text;
-  for (bool more = true; more;) {
-    more = xref.put(text);
-    if (text.size() < kTextBlock && more) continue;
+  for (std::size_t k = 0; k < xref.pieces(); k += 2) {
+    // A block handed on comes back empty or with the room of an earlier one.
+    if (text.empty()) text.reserve(kTextBlock + kTextBlock / 2);
+    xref.put_piece(k, text);
     if (made.put(text) != 0) return;
   }
   made.close();
@@ -422,8 +425,9 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
 
   // The cross-reference depends on the branches alone: it is begun on a
   // thread of its own while the lines are walked (the branches are put in
-  // the order of their targets), and its first blocks wait there; the rest
-  // is made while the lines before it are being written.
+  // the order of their targets), and its first pieces wait there; the rest
+  // are made on that thread and this one in turn while the lines before
+  // them are being written.
   disasm::CrossReference xref(collector.branches(), views.origin);
   io::BlockQueue xref_blocks(2);
   std::jthread xref_maker;  // last: it stops and is joined before the rest goes
@@ -483,11 +487,16 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
     }
     return {};
   }
-  // The blocks are handed on as they are, after the text before them.
+  // The pieces made there are handed on as they are, each followed by
+  // the one made here, after the text before them.
   if (int err = out.hand_on()) return out.failure(err);
   std::string block;
-  while (xref_blocks.take(block)) {
+  for (std::size_t k = 1; xref_blocks.take(block); k += 2) {
     std::swap(out.text(), block);
+    if (int err = out.hand_on()) return out.failure(err);
+    if (k >= xref.pieces()) continue;
+    out.text().reserve(kTextBlock);
+    xref.put_piece(k, out.text());
     if (int err = out.hand_on()) return out.failure(err);
   }
   return {};

@@ -33,20 +33,37 @@ char* put_str(char* w, std::string_view s) {
 
 }  // namespace
 
-bool CrossReference::put(std::string& out, std::size_t piece) {
-  if (done_) return false;
+void CrossReference::begin() {
   const std::vector<Branch>& list = b_.list;
-  if (!begun_) {
-    order_.resize(list.size());
-    std::iota(order_.begin(), order_.end(), 0u);
-    // The list is in address order, so an index that is lower is a branch
-    // at a lower address.
-    std::sort(order_.begin(), order_.end(), [&list](std::uint32_t x, std::uint32_t y) {
-      return list[x].to() != list[y].to() ? list[x].to() < list[y].to() : x < y;
-    });
-    out += "\nПерекрёстные ссылки: адрес перехода, что там, откуда переходят\n";
-    begun_ = true;
+  order_.resize(list.size());
+  std::iota(order_.begin(), order_.end(), 0u);
+  // The list is in address order, so an index that is lower is a branch
+  // at a lower address.
+  std::sort(order_.begin(), order_.end(), [&list](std::uint32_t x, std::uint32_t y) {
+    return list[x].to() != list[y].to() ? list[x].to() < list[y].to() : x < y;
+  });
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const Branch& br = list[order_[i]];
+    if (br.verdict != Verdict::ok) ++bad_branches_;
+    if (i == 0 || br.to() != list[order_[i - 1]].to()) {
+      ++targets_;
+      if (br.verdict != Verdict::ok) ++bad_targets_;
+    }
   }
+  pieces_ = std::max<std::size_t>(1, (order_.size() + kPieceBranches - 1) / kPieceBranches);
+  begun_ = true;
+}
+
+std::size_t CrossReference::piece_start(std::size_t k) const {
+  const std::vector<Branch>& list = b_.list;
+  std::size_t at = std::min(k * kPieceBranches, order_.size());
+  while (at != 0 && at < order_.size() && list[order_[at]].to() == list[order_[at - 1]].to()) ++at;
+  return at;
+}
+
+void CrossReference::put_piece(std::size_t k, std::string& out) const {
+  const std::vector<Branch>& list = b_.list;
+  if (k == 0) out += "\nПерекрёстные ссылки: адрес перехода, что там, откуда переходят\n";
   // The lines are assembled in a batch and appended to `out` in large
   // pieces; a line has room for its address, its instruction and a note,
   // and then for each branch that reaches it.
@@ -61,14 +78,10 @@ bool CrossReference::put(std::string& out, std::size_t piece) {
       w = batch;
     }
   };
-  std::size_t& i = next_;
-  const std::size_t piece_end = out.size() + piece;
-  while (i < order_.size()) {
-    if (out.size() + static_cast<std::size_t>(w - batch) >= piece_end) break;
+  const std::size_t end = piece_start(k + 1);
+  for (std::size_t i = piece_start(k); i < end;) {
     room(kLineRoom);
     const Branch& first = list[order_[i]];
-    ++targets_;
-    if (first.verdict != Verdict::ok) ++bad_targets_;
     w = put_address(w, first.to() + origin_);
     switch (first.verdict) {
       case Verdict::ok: {
@@ -94,17 +107,15 @@ bool CrossReference::put(std::string& out, std::size_t piece) {
     }
     w = put_str(w, "  <- ");
     const std::int64_t to = first.to();
-    for (bool more = false; i < order_.size() && list[order_[i]].to() == to; ++i, more = true) {
+    for (bool more = false; i < end && list[order_[i]].to() == to; ++i, more = true) {
       room(kFromRoom);
       if (more) w = put_str(w, ", ");
-      const Branch& br = list[order_[i]];
-      w = put_int(w, static_cast<std::int64_t>(br.from) + origin_);
-      if (br.verdict != Verdict::ok) ++bad_branches_;
+      w = put_int(w, static_cast<std::int64_t>(list[order_[i]].from) + origin_);
     }
     *w++ = '\n';
   }
   out.append(batch, static_cast<std::size_t>(w - batch));
-  if (i < order_.size()) return true;
+  if (k + 1 != pieces_) return;
   out += "Переходов: ";
   append_int(out, static_cast<std::int64_t>(list.size()));
   out += ", из них с ошибочным адресом: ";
@@ -114,9 +125,13 @@ bool CrossReference::put(std::string& out, std::size_t piece) {
   out += ", из них ошибочных: ";
   append_int(out, static_cast<std::int64_t>(bad_targets_));
   out += ".\n";
-  order_ = {};
-  done_ = true;
-  return false;
+}
+
+bool CrossReference::put(std::string& out) {
+  if (!begun_) begin();
+  if (next_ == pieces_) return false;
+  put_piece(next_++, out);
+  return next_ != pieces_;
 }
 
 }  // namespace irga5::disasm

@@ -21,19 +21,36 @@ class CrossReference {
   // `origin` is the base address the listing shows.
   CrossReference(const Branches& branches, std::uint64_t origin) : b_(branches), origin_(origin) {}
 
-  // Appends the next piece, about `piece` bytes and ending at a line end;
-  // false once the last one has been appended.
-  bool put(std::string& out, std::size_t piece = 1 << 15);
+  // Puts the branches in the order of their targets and counts them; once,
+  // before the pieces are made.
+  void begin();
+  // The pieces the cross-reference is made in, after begin(): the lines of
+  // a few thousand branches each, the heading before the first and the
+  // counts after the last.
+  std::size_t pieces() const { return pieces_; }
+  // Appends piece `k`; each ends at a line end. Pieces may be made on
+  // several threads at once.
+  void put_piece(std::size_t k, std::string& out) const;
+
+  // The same one piece after another: appends the next one, beginning
+  // first; false once the last one has been appended.
+  bool put(std::string& out);
 
  private:
+  // Branches in a piece, the last target's all kept together.
+  static constexpr std::size_t kPieceBranches = 2048;
+  // Where piece `k` begins in order_: at the first branch of a target.
+  std::size_t piece_start(std::size_t k) const;
+
   const Branches& b_;
   std::int64_t origin_;
   // The branches by their targets, and by their own addresses where they
   // share one: indexes into the list, which stays in address order for the
   // lines.
   std::vector<std::uint32_t> order_;
-  bool begun_ = false, done_ = false;
-  std::size_t next_ = 0;  // in order_: the first branch of the next target
+  std::size_t pieces_ = 0;
+  bool begun_ = false;
+  std::size_t next_ = 0;  // the piece put() appends next
   std::size_t bad_branches_ = 0, targets_ = 0, bad_targets_ = 0;
 };
 

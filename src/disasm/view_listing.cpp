@@ -391,6 +391,6 @@ void ViewListing::finish(std::string& out) {
   }
 }
 
-bool ViewListing::put_xref(std::string& out) { return opts_.xref && xref_.put(out, kBatch); }
+bool ViewListing::put_xref(std::string& out) { return opts_.xref && xref_.put(out); }
 
 }  // namespace irga5::disasm
