@@ -336,6 +336,35 @@ TEST(Views, WalksOfPiecesInStepOrNot) {
   }
 }
 
+// The cross-reference is made in pieces of a few thousand branches; the
+// branches that share a target stay on its one line, wherever a piece ends.
+TEST(Views, CrossReferenceKeepsATargetOnOneLine) {
+  std::string d;
+  for (int block = 0; block < 4; ++block) {
+    const std::size_t target = d.size() / 4;
+    d += "0600";
+    // Backward branches, each to the block's first byte.
+    for (int j = 0; j < 800; ++j) {
+      const auto v = static_cast<unsigned>(d.size() / 4 + 1 - target);
+      const unsigned b2 = std::min(99u, v / 16);
+      char g[9];
+      std::snprintf(g, sizeof g, "1402%02u%02u", b2, v - 16 * b2);
+      d += g;
+    }
+  }
+  ViewOptions opts;
+  opts.xref = true;
+  const std::string out = view_of(d, opts, 4096).out;
+  const std::string xref = out.substr(out.find("Перекрёстные ссылки"));
+  std::size_t lines = 0;
+  for (std::size_t at = xref.find('\n'); at + 1 < xref.size(); at = xref.find('\n', at + 1))
+    if (xref[at + 1] >= '0' && xref[at + 1] <= '9') ++lines;
+  EXPECT_EQ(lines, 4u);
+  EXPECT_NE(xref.find("Переходов: 3200, из них с ошибочным адресом: 0. Адресов перехода: 4, из них ошибочных: 0."),
+            std::string::npos)
+      << xref.substr(xref.size() - std::min<std::size_t>(xref.size(), 200));
+}
+
 TEST(Views, TooManyBranchesAreRefused) {
   std::string d;
   for (std::size_t i = 0; i <= Branches::kMaxBranches; ++i) d += "14150100";
