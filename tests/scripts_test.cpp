@@ -5,10 +5,13 @@
 // byte. Run through the built binary, in a shell, as a script runs it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -494,6 +497,25 @@ TEST(Scripts, ViewsFromTheCommandLine) {
     EXPECT_TRUE(listing.compare(body + 2, std::string::npos, expected) == 0)
         << c.what << ": " << listing.size() - body - 2 << " bytes, one walk's " << expected.size();
   }
+
+  // Where no thread can be had (a user at the limit of its processes),
+  // every reading, walk and write is done on the one thread there is, and
+  // the listing is the same.
+  if (geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1 && command -v prlimit >/dev/null 2>&1") != 0)
+    return;
+  Scratch s;
+  s.put("p.txt", large);
+  ASSERT_EQ(chmod(s.root().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(s.dir().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(s.path("p.txt").c_str(), 0644), 0);
+  const RunResult alone = shell(s,
+                                "exec prlimit --nproc=1:1 setpriv --reuid=65534 --regid=65534 --clear-groups "
+                                "\"$IRGA5_BIN\" --jumps --xref -o out.diz p.txt");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string listing = s.get("out.diz");
+  const std::size_t body = listing.find("\n\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_TRUE(listing.compare(body + 2, std::string::npos, views_of(large, both)) == 0) << "one thread";
 }
 
 }  // namespace
