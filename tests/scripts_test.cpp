@@ -508,7 +508,10 @@ TEST(Scripts, ViewsFromTheCommandLine) {
   ASSERT_EQ(chmod(s.root().c_str(), 0711), 0);
   ASSERT_EQ(chmod(s.dir().c_str(), 0777), 0);
   ASSERT_EQ(chmod(s.path("p.txt").c_str(), 0644), 0);
+  // A leak check at the exit of an instrumented build needs a thread of its
+  // own too, so it is left out of this run.
   const RunResult alone = shell(s,
+                                "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
                                 "exec prlimit --nproc=1:1 setpriv --reuid=65534 --regid=65534 --clear-groups "
                                 "\"$IRGA5_BIN\" --jumps --xref -o out.diz p.txt");
   ASSERT_EQ(alone.status, 0) << alone.err;
