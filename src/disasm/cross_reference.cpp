@@ -15,6 +15,7 @@ namespace {
 
 using render_detail::append_int;
 using render_detail::put_int;
+using render_detail::put_str;
 
 // The address column for a target, which may lie below zero: the number
 // and the listing's padding.
@@ -24,11 +25,6 @@ char* put_address(char* w, std::int64_t address) {
   const std::size_t width = address_width(digits);
   std::memset(end, ' ', width - digits);
   return w + width;
-}
-
-char* put_str(char* w, std::string_view s) {
-  std::memcpy(w, s.data(), s.size());
-  return w + s.size();
 }
 
 }  // namespace

@@ -96,6 +96,12 @@ constexpr char* put_piece(char* w, std::string_view s) {
 
 [[gnu::noinline]] inline char* put_int(char* w, std::int64_t v) { return std::to_chars(w, w + 24, v).ptr; }
 
+// Writes `s` as it stands, where there is room for it.
+inline char* put_str(char* w, std::string_view s) {
+  std::memcpy(w, s.data(), s.size());
+  return w + s.size();
+}
+
 // Appends the decimal text of `v` to `out`.
 inline void append_int(std::string& out, std::int64_t v) {
   char buf[24];

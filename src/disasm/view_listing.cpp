@@ -31,13 +31,9 @@ constexpr std::string_view kReset = "\x1b[0m";
 // cell in UTF-8), the colours and the note.
 constexpr std::size_t kViewLineRoom = kLineRoom + 3 * (Branches::kMaxColumns + 3) + 16 * 12 + 256;
 
-char* put_str(char* w, std::string_view s) {
-  std::memcpy(w, s.data(), s.size());
-  return w + s.size();
-}
-
 using render_detail::append_int;
 using render_detail::put_int;
+using render_detail::put_str;
 
 // The colours of a line; a line without them is painted with NoPaint.
 struct Painter {
