@@ -1,9 +1,11 @@
 #pragma once
-// The walk of the views: the digit string fed in pieces of any size, one
-// decoded instruction at a time handed to a visitor with its fetch window
-// and its address. The decode loop's counters are kept here the same way
+// The walk of the views over a window of the digit string: one decoded
+// instruction at a time handed to a visitor with its fetch window and its
+// address. The decode loop's counters are kept the same way
 // (decode_loop.h): one byte for a single-byte instruction, two for every
-// other first byte, `printaddress` = `addressbyte` + `bazovyjadres`.
+// other first byte, `printaddress` = `addressbyte` + `bazovyjadres`. The
+// pieces a long string is cut into are walked on two threads
+// (walk_ahead.h).
 
 #include <algorithm>
 #include <cstddef>
@@ -13,41 +15,11 @@
 #include "disasm/decode.h"
 #include "disasm/decode_loop.h"
 #include "disasm/fetch.h"
-#include "disasm/held_window.h"
 
 namespace irga5::disasm {
 
 // Visitor: void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte).
-// The visitor may differ from one piece to the next (a listing with colours
-// and one without), so it is a parameter of each call, not of the walk.
-class Walk {
- public:
-  explicit Walk(std::uint64_t bazovyjadres) { counters_.bazovyjadres = counters_.printaddress = bazovyjadres; }
-
-  const Counters& counters() const { return counters_; }
-
-  template <class Visitor>
-  void push(std::string_view digits, Visitor& visit) {
-    push_to(digits, [&](std::string_view window, bool at_end, Counters& c) { return some(window, at_end, c, visit); });
-  }
-
-  template <class Visitor>
-  void finish(Visitor& visit) {
-    finish_to([&](std::string_view window, bool at_end, Counters& c) { return some(window, at_end, c, visit); });
-  }
-
-  // The same with the walk over each window left to `walk(window, at_end,
-  // counters)`, which returns the digits it consumed (a walk on two
-  // threads, view_listing.cpp).
-  template <class WalkWindow>
-  void push_to(std::string_view digits, WalkWindow&& walk) {
-    held_.push(digits, [&](std::string_view window, bool at_end) { return walk(window, at_end, counters_); });
-  }
-  template <class WalkWindow>
-  void finish_to(WalkWindow&& walk) {
-    held_.finish([&](std::string_view window, bool at_end) { return walk(window, at_end, counters_); });
-  }
-
+struct Walk {
   // Walks the instructions from the start of `window`, whose first digit
   // is the read position of `counters`: only those whose whole fetch
   // window lies inside it, unless `at_end`. Returns the digits consumed.
@@ -74,10 +46,6 @@ class Walk {
     visitor = visit;
     return std::min(pos, n);
   }
-
- private:
-  Counters counters_;
-  HeldWindow held_;
 };
 
 }  // namespace irga5::disasm
