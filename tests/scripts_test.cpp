@@ -450,9 +450,8 @@ TEST(Scripts, OnePassWriteFailureOnTheWay) {
 }
 
 // The reading views from the command line are the views of one walk over
-// the digits: from a large file, read on a thread of its own, its checksum
-// taken there and its cross-reference made beside the lines; from a pipe;
-// and from a small file, read at once.
+// the digits: from a large file, whose cross-reference is written in many
+// pieces; from a pipe; and from a small file.
 TEST(Scripts, ViewsFromTheCommandLine) {
   const auto views_of = [](const std::string& text, const disasm::ViewOptions& opts) {
     std::string d;
@@ -498,27 +497,37 @@ TEST(Scripts, ViewsFromTheCommandLine) {
         << c.what << ": " << listing.size() - body - 2 << " bytes, one walk's " << expected.size();
   }
 
-  // Where no thread can be had (a user at the limit of its processes),
-  // every reading, walk and write is done on the one thread there is, and
-  // the listing is the same.
-  if (geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1 && command -v prlimit >/dev/null 2>&1") != 0)
-    return;
+}
+
+// The program runs from start to end on one thread, in every route: the
+// system sees no thread started (a clone that shares the address space)
+// for a large file, plain and with the views, to standard output, from a
+// pipe, and in the dialogue.
+TEST(Scripts, NoRouteStartsAThread) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
   Scratch s;
-  s.put("p.txt", large);
-  ASSERT_EQ(chmod(s.root().c_str(), 0711), 0);
-  ASSERT_EQ(chmod(s.dir().c_str(), 0777), 0);
-  ASSERT_EQ(chmod(s.path("p.txt").c_str(), 0644), 0);
-  // A leak check at the exit of an instrumented build needs a thread of its
-  // own too, so it is left out of this run.
-  const RunResult alone = shell(s,
-                                "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
-                                "exec prlimit --nproc=1:1 setpriv --reuid=65534 --regid=65534 --clear-groups "
-                                "\"$IRGA5_BIN\" --jumps --xref -o out.diz p.txt");
-  ASSERT_EQ(alone.status, 0) << alone.err;
-  const std::string listing = s.get("out.diz");
-  const std::size_t body = listing.find("\n\n");
-  ASSERT_NE(body, std::string::npos);
-  EXPECT_TRUE(listing.compare(body + 2, std::string::npos, views_of(large, both)) == 0) << "one thread";
+  s.put("p.txt", generated_program(300000));
+  // The leak check at the exit of an instrumented build runs on a thread
+  // of its own, which is the instrument's, not the program's.
+  const std::string run =
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+      "strace -f -qq -o trace -e trace=clone,clone3 \"$IRGA5_BIN\" ";
+  const struct {
+    const char* what;
+    std::string command;
+  } cases[] = {
+      {"plain", run + "p.txt"},
+      {"views", run + "--jumps --xref p.txt"},
+      {"-o -", run + "--color=always -o - p.txt >/dev/null"},
+      {"pipe", "cat p.txt | " + run + "--jumps --origin=7 -o - - >/dev/null"},
+      {"dialogue", "printf 'n\\np.txt\\n' | " + run + "--no-sound >/dev/null"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = shell(s, c.command);
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    const std::string trace = s.get("trace");
+    EXPECT_EQ(trace.find("CLONE_THREAD"), std::string::npos) << c.what << ":\n" << trace;
+  }
 }
 
 }  // namespace

@@ -30,34 +30,23 @@ std::string digits(std::string_view groups) {
 }
 
 // Both readings of `d`, pushed in pieces of `push` digits, so that
-// instructions are cut between pushes, and walked on two threads in pieces
-// of `walk` digits (0: the readings' own; kOneWalk: all in one walk).
+// instructions are cut between pushes.
 struct Views {
   std::string out;
   Branches branches;
   bool fits = true;
 };
-constexpr std::size_t kOneWalk = std::size_t{1} << 40;
-Views view_of(const std::string& d, ViewOptions opts, std::size_t push = 5, std::size_t walk = 0) {
+Views view_of(const std::string& d, ViewOptions opts, std::size_t push = 5) {
   Views v;
-  BranchCollector collector(opts.origin, opts.jumps, walk != 0 ? walk : BranchCollector::kPiece);
+  BranchCollector collector(opts.origin, opts.jumps);
   if (opts.checks()) {
     for (std::size_t i = 0; i < d.size() && v.fits; i += push) v.fits = collector.push(std::string_view(d).substr(i, push));
     v.fits = v.fits && collector.finish();
     if (!v.fits) return v;
   }
-  ViewListing view(opts, collector.branches(), walk != 0 ? walk : ViewListing::kPiece);
-  // The text is handed on as the command line's listing hands it on: what
-  // is made is taken away, and a piece's own lines take its place.
-  std::string made;
-  view.hand_on_by([&] {
-    v.out += made;
-    made.clear();
-    return 0;
-  });
-  for (std::size_t i = 0; i < d.size(); i += push) view.push(std::string_view(d).substr(i, push), made);
-  view.finish(made);
-  v.out += made;
+  ViewListing view(opts, collector.branches());
+  for (std::size_t i = 0; i < d.size(); i += push) view.push(std::string_view(d).substr(i, push), v.out);
+  view.finish(v.out);
   v.branches = collector.branches();
   return v;
 }
@@ -90,12 +79,11 @@ TEST(Views, GoldenExample) {
     opts.jumps = opts.xref = true;
     opts.ascii = c.ascii;
     opts.origin = c.origin;
-    // In one walk, and in pieces of two and three groups, walked on two
-    // threads and joined.
-    for (std::size_t walk : {kOneWalk, std::size_t{8}, std::size_t{12}})
-      EXPECT_EQ(view_of(example_digits(), opts, 5, walk).out,
+    // Pushed a few digits at a time, and all at once.
+    for (std::size_t push : {std::size_t{5}, std::size_t{1} << 20})
+      EXPECT_EQ(view_of(example_digits(), opts, push).out,
                 read_file(std::string(IRGA5_SOURCE_DIR "/tests/data/") + c.file))
-          << c.file << " " << walk;
+          << c.file << " " << push;
   }
 }
 
@@ -116,8 +104,7 @@ TEST(Views, WithoutViewsTheListingIsThePlainOne) {
     plain.push(d, expected);
     plain.finish(expected);
     for (std::size_t push : {1, 3, 8, 64})
-      for (std::size_t walk : {kOneWalk, std::size_t{12}})
-        EXPECT_EQ(view_of(d, {}, push, walk).out, expected) << source << " " << push << " " << walk;
+      EXPECT_EQ(view_of(d, {}, push).out, expected) << source << " " << push;
   }
 }
 
@@ -168,10 +155,10 @@ TEST(Views, FarthestTargetsAreJudged) {
   d += "13000005";  // 1684: a two-byte instruction
   d += digits("1402 9999");  // 1686: backward to 1686 + 1 - 1683 = 4
   d += "0600";
-  for (const auto& [push, walk] : {std::pair<std::size_t, std::size_t>{7, kOneWalk}, {4096, kOneWalk}, {7, 64}}) {
+  for (std::size_t push : {1, 7, 4096}) {
     ViewOptions opts;
     opts.jumps = true;
-    const Views v = view_of(d, opts, push, walk);
+    const Views v = view_of(d, opts, push);
     ASSERT_EQ(v.branches.list.size(), 2u);
     EXPECT_EQ(v.branches.list[0].to(), 1684);
     EXPECT_EQ(v.branches.list[0].verdict, Verdict::ok);
@@ -284,11 +271,10 @@ TEST(Views, LargeProgramInPieces) {
     opts.origin = c.origin;
     opts.color = c.color;
     opts.ascii = c.ascii;
-    const std::string whole = view_of(d, opts, 1 << 16, kOneWalk).out;
-    // Pushed in pieces of any size, and walked in pieces of the readings'
-    // own size and of a thousand digits, on two threads.
-    for (const auto& [push, walk] : {std::pair<std::size_t, std::size_t>{1, 0}, {7, 0}, {1 << 16, 0}, {4096, 1000}})
-      EXPECT_TRUE(same_text(view_of(d, opts, push, walk).out, whole)) << c.name << " " << push << " " << walk;
+    const std::string whole = view_of(d, opts, d.size()).out;
+    // Pushed in pieces of any size.
+    for (std::size_t push : {1, 7, 4096, 1 << 16})
+      EXPECT_TRUE(same_text(view_of(d, opts, push).out, whole)) << c.name << " " << push;
 
     BranchCollector collector(opts.origin, opts.jumps);
     ASSERT_TRUE(collector.push(d));
@@ -304,35 +290,6 @@ TEST(Views, LargeProgramInPieces) {
     }
     EXPECT_GT(pieces, 1) << c.name;
     EXPECT_TRUE(same_text(out, whole)) << c.name;
-  }
-}
-
-// The pieces of a program are walked on two threads, each as if an
-// instruction began at its start, and must fall into step with the walk
-// from the start: runs of two-byte branches across a piece's start that
-// never do, that do late, and that meet on a byte with no line give the
-// views of one walk all the same.
-TEST(Views, WalksOfPiecesInStepOrNot) {
-  const auto repeat = [](const char* group, std::size_t n) {
-    std::string d;
-    for (std::size_t i = 0; i < n; ++i) d += group;
-    return d;
-  };
-  // Pieces of an odd number of groups: the second begins inside a
-  // two-byte instruction of the walk from the start.
-  constexpr std::size_t kGroups = 1023;
-  constexpr std::size_t cut = kGroups;
-  const std::string never = repeat("1402", 5 * kGroups + 7);
-  std::string late = never;
-  late.replace(4 * (cut + 201), 4, "0511");
-  std::string unlisted = never;
-  unlisted.replace(4 * (cut + 2), 4, "0511");
-  unlisted.replace(4 * (cut + 3), 8, "16000000");
-  for (const auto& [name, d] : {std::pair{"never", never}, {"late", late}, {"unlisted", unlisted}}) {
-    ViewOptions opts;
-    opts.jumps = opts.xref = true;
-    const std::string one = view_of(d, opts, 4096, kOneWalk).out;
-    EXPECT_TRUE(same_text(view_of(d, opts, 4096, 4 * kGroups).out, one)) << name;
   }
 }
 

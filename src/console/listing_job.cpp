@@ -3,23 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <functional>
-#include <stop_token>
-#include <system_error>
-#include <thread>
+#include <memory>
 
-#include "checksum/checksum.h"
 #include "disasm/branches.h"
-#include "disasm/cross_reference.h"
 #include "disasm/listing.h"
-#include "io/block_queue.h"
+#include "disasm/view_listing.h"
+#include "io/block.h"
 #include "io/descriptor_output.h"
 #include "io/replacing_file.h"
 #include "io/scratch_file.h"
-#include "io/write_behind.h"
-#include "source/normalise.h"
 #include "source/prepare.h"
+#include "source/settled_digits.h"
 #include "text/shown_name.h"
 
 namespace irga5::console {
@@ -27,87 +21,57 @@ namespace {
 
 using F = io::IoFailure;
 
-// Listing text is handed on to its destination in pieces of about this
-// size: as large as the output files' own blocks, so that they write it
-// as it is instead of copying it first.
-constexpr std::size_t kTextBlock = 1 << 17;
-
-// Digits are handed from the reading thread to the decoder in blocks of
-// about this size: long enough for the decoder to cut in two (see
-// disasm/split_decoder.h) without waking its second thread too often.
-constexpr std::size_t kDigitBlock = 1 << 17;
-
-// Digits walked at once for the lines of the reading views.
-constexpr std::size_t kViewPiece = 1 << 17;
-
-// A regular source at least this long is large: it is read on a thread of
-// its own, and its listing takes its room on the disk ahead (io/replacing_file.h).
+// A regular source at least this long is large: its listing takes its room
+// on the disk ahead (io/replacing_file.h).
 constexpr off_t kLargeSource = 1 << 20;
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 Problem failed(const F& f) { return {Problem::Kind::io, f, {}, 0}; }
 
-// Where the listing's bytes go, in the locale's encoding. Large blocks are
-// written by a second thread while the next ones are made.
+// Where the listing's bytes go, in the locale's encoding: the output its
+// target names, opened once, and the text laid out for it, handed on a
+// block at a time.
 class Destination {
  public:
-  Destination(const Target& target, const text::Codec& codec)
-      : target_(target), codec_(codec), behind_([this](std::string_view bytes) { return put(bytes); }) {}
+  Destination(const Target& target, const text::Codec& codec, bool large)
+      : target_(target), codec_(codec), large_(large) {}
 
   int open() {
     switch (target_.kind) {
-      case Target::Kind::standard_output:
-        stream_.use_standard_output();
+      case Target::Kind::standard_output: {
+        auto stream = std::make_unique<io::DescriptorOutput>();
+        stream->use_standard_output();
+        out_ = std::move(stream);
         return 0;
-      case Target::Kind::replace: {
-        const int err = file_.open(target_.path);
-        if (err == 0 && large_) file_.expect_large();
-        return err;
       }
-      case Target::Kind::in_place:
-        return stream_.open_in_place(target_.path);
+      case Target::Kind::replace: {
+        auto file = std::make_unique<io::ReplacingFile>();
+        if (int err = file->open(target_.path)) return err;
+        if (large_) file->expect_large();
+        out_ = std::move(file);
+        return 0;
+      }
+      case Target::Kind::in_place: {
+        auto stream = std::make_unique<io::DescriptorOutput>();
+        if (int err = stream->open_in_place(target_.path)) return err;
+        out_ = std::move(stream);
+        return 0;
+      }
     }
     return 0;
   }
-  // Before open(): the listing will be large (its source is).
-  void expect_large() { large_ = true; }
-  // The listing text (UTF-8) not yet handed on.
+  // The listing text (UTF-8) not yet handed on; it ends at a line end
+  // whenever it is handed on.
   std::string& text() { return text_; }
-  // Hands on a large block of text; only called at a line end, so no
-  // character is cut.
-  // With `appending`, the next text will be appended here a line or a
-  // batch at a time: the text handed on comes back empty or with the room
-  // of an earlier block, and room for the next block is taken at once
-  // rather than grown to.
-  int flush_if_large(bool appending = true) {
-    if (text_.size() < kTextBlock) return 0;
-    const int err = hand_on();
-    if (appending) text_.reserve(kTextBlock + kTextBlock / 2);
-    return err;
+  // Hands the text on once it holds a block. Returns 0 or an errno.
+  int flush_if_full() { return text_.size() >= io::kBlock ? hand_on() : 0; }
+  // Hands on the rest of the text and makes the listing final. Returns 0
+  // or an errno.
+  int finish() {
+    if (int err = hand_on()) return err;
+    return out_->commit();
   }
-  // Hands on the text, whatever its size; at a line end too.
-  int hand_on() {
-    if (text_.empty()) return 0;
-    if (codec_.utf8()) return behind_.hand(text_);
-    codec_.encode(text_, encoded_);
-    text_.clear();
-    return behind_.hand(encoded_);
-  }
-  // Writes the rest of the text, and everything handed on before.
-  int flush() {
-    if (codec_.utf8()) {
-      const int err = behind_.finish(text_);
-      text_.clear();
-      return err;
-    }
-    encoded_.clear();
-    codec_.encode(text_, encoded_);
-    text_.clear();
-    return behind_.finish(encoded_);
-  }
-  // After flush().
-  int commit() { return target_.kind == Target::Kind::replace ? file_.commit() : stream_.finish(); }
 
   Problem failure(int err) const {
     if (target_.kind == Target::Kind::standard_output)
@@ -116,239 +80,51 @@ class Destination {
   }
 
  private:
-  int put(std::string_view bytes) {
-    return target_.kind == Target::Kind::replace ? file_.write(bytes) : stream_.write(bytes);
+  int hand_on() {
+    if (text_.empty()) return 0;
+    int err;
+    if (codec_.utf8()) {
+      err = out_->write(text_);
+    } else {
+      encoded_.clear();
+      codec_.encode(text_, encoded_);
+      err = out_->write(encoded_);
+    }
+    text_.clear();
+    return err;
   }
 
   const Target& target_;
   const text::Codec& codec_;
-  io::ReplacingFile file_;
-  io::DescriptorOutput stream_;
-  bool large_ = false;
+  const bool large_;
+  std::unique_ptr<io::Output> out_;
   std::string text_;
   std::string encoded_;
-  io::WriteBehind behind_;  // last: its thread stops before the files close
 };
 
-// The digits of the one-pass route, from the normaliser on to the decoder,
-// in blocks. The normaliser may take back the digits of the line it is
-// judging, so they are held here until they are settled: once the
-// normaliser has taken a piece of the source, every digit it handed on is,
-// unless it is in the middle of a line longer than its hold limit. Such a
-// line may be taken back whole: its digits wait in a scratch file
-// meanwhile, so memory stays bounded.
-class DigitHandoff final : public source::DigitSink {
- public:
-  // Takes a block of settled digits, which it leaves empty. Returns 0 or an
-  // errno.
-  using Deliver = std::function<int(std::string&)>;
-
-  DigitHandoff(const source::Normaliser& normaliser, Deliver deliver)
-      : normaliser_(normaliser), deliver_(std::move(deliver)) {}
-
-  void append(std::string_view digits) override {
-    if (err_ != 0) return;
-    taken_ += digits.size();
-    held_.append(digits);
-    if (held_.size() < 2 * kKeep) return;
-    const std::string_view older(held_.data(), held_.size() - kKeep);
-    if (normaliser_.in_long_line()) {
-      if (!spill_.is_open()) err_ = spill_.open();
-      if (err_ == 0) err_ = spill_.write(older);
-    } else {
-      drain_spill();
-      forward(older);
-    }
-    held_.erase(0, older.size());
-  }
-  void retract(std::uint64_t count) override {
-    if (err_ != 0) return;
-    taken_ -= count;
-    if (count <= held_.size()) {
-      held_.resize(held_.size() - static_cast<std::size_t>(count));
-      return;
-    }
-    count -= held_.size();
-    held_.clear();
-    err_ = spill_.retract(count);
-  }
-  int error() const override { return err_; }
-  // Called after each piece of the source: hands on what can no longer be
-  // taken back.
-  void settle() {
-    if (normaliser_.in_long_line()) return;
-    drain_spill();
-    forward(held_);
-    held_.clear();
-  }
-  // Hands on every digit held. Returns 0 or an errno.
-  int finish() {
-    drain_spill();
-    forward(held_);
-    held_.clear();
-    if (err_ == 0 && !block_.empty()) deliver();
-    return err_;
-  }
-  // Digits taken and not taken back.
-  std::uint64_t taken() const { return taken_; }
-  // The failure was the decoder's side's, not the scratch file's.
-  bool failed_to_deliver() const { return deliver_err_ != 0; }
-
- private:
-  // More than any line the normaliser judges whole can take back.
-  static constexpr std::size_t kKeep = source::Normaliser::kHoldLimit + 8192;
-
-  void forward(std::string_view digits) {
-    if (err_ != 0 || digits.empty()) return;
-    // A block handed on comes back empty or with the room of an earlier
-    // one: room for a whole block is taken at once, not grown to.
-    if (block_.empty()) block_.reserve(kDigitBlock + digits.size());
-    block_.append(digits);
-    if (block_.size() >= kDigitBlock) deliver();
-  }
-  void deliver() {
-    if ((deliver_err_ = deliver_(block_)) != 0) err_ = deliver_err_;
-  }
-  void drain_spill() {
-    if (err_ != 0 || !spill_.is_open() || spill_.size() == 0) return;
-    if ((err_ = spill_.rewind()) != 0) return;
-    io::Reader back;
-    back.attach(spill_.fd());
-    for (;;) {
-      std::string_view chunk;
-      if ((err_ = back.next(chunk)) != 0 || chunk.empty()) break;
-      forward(chunk);
-      if (err_ != 0) return;
-    }
-    if (err_ == 0) err_ = spill_.clear();
-  }
-
-  const source::Normaliser& normaliser_;
-  Deliver deliver_;
-  std::string held_;
-  std::string block_;
-  io::ScratchFile spill_;
-  std::uint64_t taken_ = 0;
-  int err_ = 0;
-  int deliver_err_ = 0;
-};
-
-// Reads the whole source through the normaliser into `digits`. A failure
-// to deliver is left to the caller, who knows its cause.
-Problem read_digits(Source& source, source::Normaliser& normaliser, DigitHandoff& digits) {
-  const auto sink_failure = [&](int err) {
-    return digits.failed_to_deliver() ? Problem{} : failed({F::Op::write, F::Object::intermediate, {}, err});
-  };
+// Reads the digit string that `digits` reads to its end into `listing` (a
+// Listing or a ViewListing); its text goes to `out` a block at a time.
+template <class Listing>
+Problem list_digits(io::Reader& digits, const std::string& name, Listing& listing, Destination& out) {
   for (;;) {
     std::string_view chunk;
-    if (int err = source.reader.next(chunk)) return failed({F::Op::read, F::Object::source, source.name, err});
-    if (chunk.empty()) break;
-    normaliser.push(chunk, digits);
-    digits.settle();
-    if (int err = digits.error()) return sink_failure(err);
+    if (int err = digits.next(chunk)) return failed({F::Op::read, F::Object::intermediate, name, err});
+    if (chunk.empty()) return {};
+    listing.push(chunk, out.text());
+    if (int err = out.flush_if_full()) return out.failure(err);
   }
-  normaliser.finish(digits);
-  if (int err = digits.error()) return sink_failure(err);
-  if (!source.reader.unchanged()) return failed({F::Op::changed, F::Object::source, source.name, 0});
-  if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0};
-  if (int err = digits.finish()) return sink_failure(err);
-  return {};
 }
 
-// Reads the whole source through the normaliser and hands its digits, in
-// blocks, to `consume`, which leaves each block empty and returns 0 or an
-// errno (then nothing more is handed, and the errno is left in
-// `consume_err`). A large source is read and normalised on a second thread
-// while the blocks before are consumed here. `on_read`, unless empty, sees
-// each block first, on the thread that reads; an errno it returns stops the
-// run the same way.
-using OnRead = std::function<int(std::string_view)>;
-Problem stream_digits(Source& source, const text::Codec& codec, const DigitHandoff::Deliver& consume,
-                      int& consume_err, const OnRead& on_read = {}) {
-  // Made here: the normaliser takes its own converter from the codec, which
-  // this thread may go on using.
-  source::Normaliser normaliser(codec);
-  consume_err = 0;
-  const auto counted = [&](std::string& block) { return consume_err = consume(block); };
-  int read_err = 0;  // of on_read
-  const auto seen = [&](std::string_view block) { return on_read ? read_err = on_read(block) : 0; };
-
-  io::BlockQueue queue;
-  DigitHandoff digits(normaliser, [&](std::string& block) {
-    if (int err = seen(block)) return err;
-    return queue.put(block);
-  });
-  Problem read_problem;
-  std::thread reader;
-  // A small file is read here: a thread would cost more than it saves.
-  const struct stat& st = source.reader.status();
-  if (!S_ISREG(st.st_mode) || st.st_size >= kLargeSource) {
-    try {
-      reader = std::thread([&] {
-        read_problem = read_digits(source, normaliser, digits);
-        queue.close();
-      });
-    } catch (const std::system_error&) {
-      // No second thread to be had: read here.
-    }
-  }
-  if (!reader.joinable()) {
-    DigitHandoff direct(normaliser, [&](std::string& block) {
-      if (int err = seen(block)) return consume_err = err;
-      return counted(block);
-    });
-    return read_digits(source, normaliser, direct);
-  }
-  std::string block;
-  while (queue.take(block)) {
-    if (counted(block) != 0) {
-      queue.stop();
-      break;
-    }
-  }
-  reader.join();
-  if (consume_err == 0) consume_err = read_err;
-  return read_problem;
-}
-
-// Source, normaliser, decoder and listing in one pass. The checksum is
-// taken on the thread that reads.
-Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
-  if (int err = out.open()) return out.failure(err);
-  disasm::Listing listing;
-  int out_err = 0;
-  const Problem read_problem = stream_digits(
-      source, codec,
-      [&](std::string& block) {
-        listing.push_lines(block, out.text());
-        block.clear();
-        return out.flush_if_large();
-      },
-      out_err,
-      [&](std::string_view block) {
-        listing.sum().push(block);
-        return 0;
-      });
-  if (out_err != 0) return out.failure(out_err);
-  if (read_problem) return read_problem;
-  listing.finish(out.text());
-  return {};
-}
-
+// The dialogue's route: the digits are written to "tmpfile" and read back
+// from it.
 Problem through_tmpfile(Source& source, Destination& out, const text::Codec& codec) {
   io::Reader digits;
   if (F f = source::prepare_tmpfile(source.reader, source.name, codec, digits)) return failed(f);
   // The listing is created only once the whole source has been read.
   if (int err = out.open()) return out.failure(err);
-  const std::string tmpfile = source::kTmpfile;
   disasm::Listing listing;
-  for (;;) {
-    std::string_view chunk;
-    if (int err = digits.next(chunk)) return failed({F::Op::read, F::Object::intermediate, tmpfile, err});
-    if (chunk.empty()) break;
-    listing.push(chunk, out.text());
-    if (int err = out.flush_if_large()) return out.failure(err);
-  }
+  const std::string tmpfile = source::kTmpfile;
+  if (Problem p = list_digits(digits, tmpfile, listing, out)) return p;
   // The digits must be this run's own: their file has a name now, and
   // another program may have written to it through that name meanwhile.
   if (!digits.unchanged()) return failed({F::Op::changed, F::Object::intermediate, tmpfile, 0});
@@ -356,148 +132,82 @@ Problem through_tmpfile(Source& source, Destination& out, const text::Codec& cod
   return {};
 }
 
-// Reads `digits` to their end in pieces of kViewPiece digits, the last one
-// shorter, and hands each to `take`, which leaves it empty and returns 0
-// or an errno. Returns 0, the errno of a failed read, or the first errno
-// of `take`, after which nothing more is read.
-int read_pieces(io::Reader& digits, const std::function<int(std::string&)>& take) {
-  std::string piece;
-  for (bool more = true; more;) {
-    std::string_view chunk;
-    if (int err = digits.next(chunk)) return err;
-    more = !chunk.empty();
-    if (piece.empty()) piece.reserve(kViewPiece + chunk.size());
-    piece.append(chunk);
-    if (piece.size() < kViewPiece && more) continue;
-    if (piece.empty()) break;
-    if (int err = take(piece)) return err;
+// The settled digits of the one pass: into the listing, its text on to
+// the output.
+class IntoListing final : public source::SettledSink {
+ public:
+  IntoListing(disasm::Listing& listing, Destination& out) : listing_(listing), out_(out) {}
+  int take(std::string_view digits) override {
+    listing_.push(digits, out_.text());
+    return out_.flush_if_full();
   }
-  return 0;
+
+ private:
+  disasm::Listing& listing_;
+  Destination& out_;
+};
+
+// The command line's route: source, normaliser, decoder and listing in one
+// pass.
+Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
+  if (int err = out.open()) return out.failure(err);
+  disasm::Listing listing;
+  IntoListing into(listing, out);
+  source::SettledDigits digits(into);
+  if (F f = source::read_source(source.reader, source.name, codec, digits, F::Object::intermediate, {}))
+    return digits.failed_next() ? out.failure(f.err) : failed(f);
+  if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0};
+  listing.finish(out.text());
+  return {};
 }
 
-// Orders the cross-reference and makes every other piece of it into
-// `made`, the first one first, until the end or until the queue is
-// stopped. The pieces between are made by the thread that takes these.
-void make_xref(disasm::CrossReference& xref, io::BlockQueue& made, const std::stop_token& stop) {
-  const std::stop_callback stopped(stop, [&made] { made.stop(); });
-  xref.begin();
-  std::string text;
-  for (std::size_t k = 0; k < xref.pieces(); k += 2) {
-    // A block handed on comes back empty or with the room of an earlier one.
-    if (text.empty()) text.reserve(kTextBlock + kTextBlock / 2);
-    xref.put_piece(k, text);
-    if (made.put(text) != 0) return;
+// The settled digits of the views' first reading: their branches are
+// collected, and they are kept in the scratch file for the second.
+class IntoBranches final : public source::SettledSink {
+ public:
+  IntoBranches(disasm::BranchCollector& collector, bool collect, io::ScratchFile& scratch)
+      : collector_(collector), collect_(collect), scratch_(scratch) {}
+  int take(std::string_view digits) override {
+    if (collect_ && fits_) fits_ = collector_.push(digits);
+    return scratch_.write(digits);
   }
-  made.close();
-}
+  // False once the program has more branches than the views keep.
+  bool fits() const { return fits_; }
 
-// The reading views: the digit string goes to a scratch file, which is read
-// for the lines once the branches are known, so that memory grows only
-// with the number of branches. The branches are collected from the digits
-// on their way to the scratch file.
+ private:
+  disasm::BranchCollector& collector_;
+  const bool collect_;
+  io::ScratchFile& scratch_;
+  bool fits_ = true;
+};
+
+// The reading views: the digit string goes to a scratch file, which is
+// read for the lines once the branches are known, so that memory grows
+// only with the number of branches.
 Problem with_views(Source& source, Destination& out, const text::Codec& codec, const disasm::ViewOptions& views) {
   io::ScratchFile scratch;
   if (int err = scratch.open()) return failed({F::Op::write, F::Object::intermediate, {}, err});
-
   // First reading: the branches and the verdicts on their targets.
-  // The thread that reads also writes the digits to the scratch file and
-  // takes their checksum.
   disasm::BranchCollector collector(views.origin, views.jumps);
-  checksum::Checksum sum;
-  bool fits = true;
-  int scratch_err = 0;
-  const Problem read_problem = stream_digits(
-      source, codec,
-      [&](std::string& block) {
-        if (views.checks() && fits) fits = collector.push(block);
-        block.clear();
-        return 0;
-      },
-      scratch_err,
-      [&](std::string_view block) {
-        sum.push(block);
-        return scratch.write(block);
-      });
-  if (scratch_err != 0) return failed({F::Op::write, F::Object::intermediate, {}, scratch_err});
-  if (read_problem) return read_problem;
-  if (views.checks() && (!fits || !collector.finish()))
+  IntoBranches into(collector, views.checks(), scratch);
+  source::SettledDigits digits(into);
+  if (F f = source::read_source(source.reader, source.name, codec, digits, F::Object::intermediate, {}))
+    return failed(f);
+  if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0};
+  if (views.checks() && (!into.fits() || !collector.finish()))
     return {Problem::Kind::too_many_branches, {}, source.name, 0};
 
-  // The cross-reference depends on the branches alone: it is begun on a
-  // thread of its own while the lines are walked (the branches are put in
-  // the order of their targets), and its first pieces wait there; the rest
-  // are made on that thread and this one in turn while the lines before
-  // them are being written.
-  disasm::CrossReference xref(collector.branches(), views.origin);
-  io::BlockQueue xref_blocks(2);
-  std::jthread xref_maker;  // last: it stops and is joined before the rest goes
-  if (views.xref) {
-    try {
-      xref_maker = std::jthread([&](std::stop_token stop) { make_xref(xref, xref_blocks, stop); });
-    } catch (const std::system_error&) {
-      // No thread to be had: it is made here after the lines.
-    }
-  }
-
-  // Second reading: the lines.
-  const auto read_failed = [](int err) { return failed({F::Op::read, F::Object::intermediate, {}, err}); };
-  if (int err = scratch.rewind()) return read_failed(err);
-  io::Reader digits;
-  digits.attach(scratch.fd());
+  // Second reading: the lines, then the cross-reference a piece at a time.
+  if (int err = scratch.rewind()) return failed({F::Op::read, F::Object::intermediate, {}, err});
+  io::Reader again;
+  again.attach(scratch.fd());
   if (int err = out.open()) return out.failure(err);
   disasm::ViewListing view(views, collector.branches());
-  view.sum() = sum;
-  view.hand_on_by([&out] { return out.hand_on(); });
-  // The lines are walked in long pieces, which the views walk ahead on two
-  // threads (disasm/walk_ahead.h); their text, about six bytes a digit
-  // with the margin, is handed on as each is joined. The pieces are read
-  // on a thread of their own, one ahead of the walk.
-  int out_err = 0;
-  const auto walk_piece = [&](std::string& piece) {
-    view.push_lines(piece, out.text());
-    piece.clear();
-    if ((out_err = view.hand_on_error()) != 0) return out_err;
-    // The lines of the pieces take the place of the text handed on.
-    return out_err = out.flush_if_large(false);
-  };
-  io::BlockQueue pieces(2);
-  std::jthread piece_reader;
-  try {
-    piece_reader = std::jthread([&] { pieces.close(read_pieces(digits, [&](std::string& p) { return pieces.put(p); })); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the pieces are read here.
-  }
-  if (piece_reader.joinable()) {
-    std::string piece;
-    while (pieces.take(piece)) {
-      if (walk_piece(piece) != 0) {
-        pieces.stop();
-        return out.failure(out_err);
-      }
-    }
-    if (int err = pieces.closed_with()) return read_failed(err);
-  } else if (int err = read_pieces(digits, walk_piece)) {
-    return out_err != 0 ? out.failure(out_err) : read_failed(err);
-  }
+  if (Problem p = list_digits(again, {}, view, out)) return p;
   view.finish_lines(out.text());
-  if (!views.xref) return {};
-  if (!xref_maker.joinable()) {
-    while (xref.put(out.text())) {
-      if (int err = out.flush_if_large()) return out.failure(err);
-    }
-    return {};
-  }
-  // The pieces made there are handed on as they are, each followed by
-  // the one made here, after the text before them.
-  if (int err = out.hand_on()) return out.failure(err);
-  std::string block;
-  for (std::size_t k = 1; xref_blocks.take(block); k += 2) {
-    std::swap(out.text(), block);
-    if (int err = out.hand_on()) return out.failure(err);
-    if (k >= xref.pieces()) continue;
-    out.text().reserve(kTextBlock);
-    xref.put_piece(k, out.text());
-    if (int err = out.hand_on()) return out.failure(err);
+  for (bool more = true; more;) {
+    more = view.put_xref(out.text());
+    if (int err = out.flush_if_full()) return out.failure(err);
   }
   return {};
 }
@@ -553,10 +263,9 @@ Problem choose_target(const std::string& name, bool named_by_user, const Source&
 
 Problem make_listing(Source& source, const Target& target, Route route, std::string_view date,
                      const text::Codec& codec, const disasm::ViewOptions* views) {
-  Destination out(target, codec);
   // A listing is about three times as long as its source, more with views.
   const struct stat& st = source.reader.status();
-  if (S_ISREG(st.st_mode) && st.st_size >= kLargeSource) out.expect_large();
+  Destination out(target, codec, S_ISREG(st.st_mode) && st.st_size >= kLargeSource);
   disasm::put_header(out.text(), text::shown_name(source.name, codec), date);
   Problem p;
   switch (route) {
@@ -565,8 +274,7 @@ Problem make_listing(Source& source, const Target& target, Route route, std::str
     case Route::views: p = with_views(source, out, codec, *views); break;
   }
   if (p) return p;
-  if (int err = out.flush()) return out.failure(err);
-  if (int err = out.commit()) return out.failure(err);
+  if (int err = out.finish()) return out.failure(err);
   return {};
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "disasm/view_listing.h"
+#include "disasm/view_options.h"
 #include "io/failure.h"
 #include "io/reader.h"
 #include "text/codec.h"
@@ -73,7 +73,7 @@ Problem choose_target(const std::string& name, bool named_by_user, const Source&
 enum class Route {
   tmpfile,   // through "tmpfile" in the current directory, read back (the dialogue)
   one_pass,  // straight from the normaliser into the listing, in one pass
-  views,     // through a scratch file read twice: the branches, then the lines with the reading views
+  views,     // through a scratch file: the branches on the way in, then the lines with the reading views
 };
 
 // Makes the listing of `source` with `date` in its header; `views` for the

@@ -6,70 +6,61 @@
 #include <cstring>
 
 #include "disasm/render.h"
+#include "disasm/walk.h"
 
 namespace irga5::disasm {
 
+// Notes the kind of every byte and the branches.
 // Performance-critical: runs once per instruction of the program. Inlined
 // into the walk, so that nothing of the decoded instruction that it does
 // not look at (the characters) is worked out. The kinds are written
 // through a pointer of the visitor's own, which the walk keeps in a
 // register: a vector's end, stored and loaded again for every byte, would
 // hold up the walk.
-[[gnu::always_inline]] inline void BranchCollector::Noting::operator()(const Fetch& f, const Decoded& d,
-                                                                      std::uint64_t addressbyte) {
-  // Both kinds are written, the second one to be overwritten after a
-  // single byte: fewer branches the processor has to guess.
-  kind[0] = d.single_byte ? ByteKind::single : d.row != nullptr ? ByteKind::first_of_two : ByteKind::no_line;
-  kind[1] = ByteKind::second;
-  kind += d.single_byte ? 1 : 2;
-  if (d.single_byte || d.row == nullptr) return;
-  const Field field = target_field(*d.row);
-  if (field == Field::none) return;
-  // The value the listing shows, less the instruction's own address.
-  Branch br;
-  br.from = addressbyte;
-  br.delta = static_cast<std::int16_t>(computed_value(field, {f.B2, f.A2, f.printaddress}) - f.printaddress);
-  branches->push_back(br);
+struct BranchCollector::Noting {
+  ByteKind* kind;  // where the next kind goes
+  std::vector<Branch>* branches;
+
+  [[gnu::always_inline]] void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
+    // Both kinds are written, the second one to be overwritten after a
+    // single byte: fewer branches the processor has to guess.
+    kind[0] = d.single_byte ? ByteKind::single : d.row != nullptr ? ByteKind::first_of_two : ByteKind::no_line;
+    kind[1] = ByteKind::second;
+    kind += d.single_byte ? 1 : 2;
+    if (d.single_byte || d.row == nullptr) return;
+    const Field field = target_field(*d.row);
+    if (field == Field::none) return;
+    // The value the listing shows, less the instruction's own address.
+    Branch br;
+    br.from = addressbyte;
+    br.delta = static_cast<std::int16_t>(computed_value(field, {f.B2, f.A2, f.printaddress}) - f.printaddress);
+    branches->push_back(br);
+  }
+};
+
+BranchCollector::BranchCollector(std::uint64_t bazovyjadres, bool arrows) : arrows_(arrows) {
+  b_.list.reserve(Branches::kMaxBranches);
+  counters_.bazovyjadres = counters_.printaddress = bazovyjadres;
 }
 
-std::size_t BranchCollector::note(Found& found, std::string_view window, bool at_end, Counters& c) {
+std::size_t BranchCollector::walk(std::string_view window, bool at_end) {
   // Room for a kind for every byte of the window, and for the one or two
   // of an instruction whose group is cut short at the end.
-  const std::size_t had = found.kinds.size();
-  found.kinds.resize(had + window.size() / 4 + 2);
-  Noting noting{found.kinds.data() + had, &found.branches};
-  const std::size_t used = Walk::some(window, at_end, c, noting);
-  found.kinds.resize(static_cast<std::size_t>(noting.kind - found.kinds.data()));
+  first_ = counters_.addressbyte;
+  kinds_.resize(window.size() / 4 + 2);
+  found_.clear();
+  Noting noting{kinds_.data(), &found_};
+  const std::size_t used = disasm::walk(window, at_end, counters_, noting);
+  kinds_.resize(static_cast<std::size_t>(noting.kind - kinds_.data()));
+  fill_ring(window.substr(0, used), at_end);
   return used;
 }
 
 bool BranchCollector::push(std::string_view digits) {
   if (too_many_) return false;
   digits_ += digits.size();
-  ahead_.push(*this, digits);
+  held_.push(digits, [this](std::string_view window, bool at_end) { return walk(window, at_end); });
   return !too_many_;
-}
-
-bool BranchCollector::meets(const Found& piece, std::uint64_t byte) const {
-  const std::uint64_t i = byte - piece.first;
-  return i < piece.kinds.size() && piece.kinds[i] != ByteKind::second;
-}
-
-void BranchCollector::take(Found& piece, const Counters& at) {
-  const std::uint64_t from = at.addressbyte;
-  if (from == piece.first && found_.kinds.empty()) {
-    std::swap(found_, piece);
-    return;
-  }
-  found_.kinds.insert(found_.kinds.end(), piece.kinds.begin() + static_cast<std::ptrdiff_t>(from - piece.first),
-                      piece.kinds.end());
-  for (const Branch& br : piece.branches)
-    if (br.from >= from) found_.branches.push_back(br);
-}
-
-void BranchCollector::walked(std::string_view digits, bool at_end) {
-  if (!too_many_) fill_ring(digits, at_end);
-  found_.clear(ahead_.counters().addressbyte);
 }
 
 namespace {
@@ -91,8 +82,8 @@ void to_ring(void* ring, std::size_t size, std::uint64_t at, const void* from, s
 }  // namespace
 
 void BranchCollector::fill_ring(std::string_view digits, bool at_end) {
-  const Found& found = found_;
-  const std::uint64_t kinds_end = found.first + found.kinds.size();
+  if (too_many_) return;
+  const std::uint64_t kinds_end = first_ + kinds_.size();
   std::size_t next_branch = 0;
   do {
     // The next slice of digits into the ring (its two ends meet at the end
@@ -107,15 +98,15 @@ void BranchCollector::fill_ring(std::string_view digits, bool at_end) {
     const std::uint64_t known = std::min(kinds_end, whole);
     if (known > known_) {
       const auto n = static_cast<std::size_t>(known - known_);
-      to_ring(kind_, kRing, known_, found.kinds.data() + (known_ - found.first), n);
+      to_ring(kind_, kRing, known_, kinds_.data() + (known_ - first_), n);
       known_ = known;
     }
-    for (; next_branch < found.branches.size() && found.branches[next_branch].from < known_; ++next_branch) {
+    for (; next_branch < found_.size() && found_[next_branch].from < known_; ++next_branch) {
       if (b_.list.size() == Branches::kMaxBranches) {
         too_many_ = true;
         return;
       }
-      b_.list.push_back(found.branches[next_branch]);
+      b_.list.push_back(found_[next_branch]);
     }
     judge_up_to(known_);
   } while (!digits.empty());
@@ -129,7 +120,6 @@ void BranchCollector::judge_up_to(std::uint64_t known) {
          static_cast<std::int64_t>(b_.list[judged_].from) + kReach + 1 < static_cast<std::int64_t>(known)) {
     judge(b_.list[judged_++]);
   }
-  if (arrows_) draw_judged();
 }
 
 void BranchCollector::judge(Branch& br) const {
@@ -172,56 +162,62 @@ void BranchCollector::judge(Branch& br) const {
 bool BranchCollector::finish() {
   if (too_many_) return false;
   // What is left is decoded as it stands.
-  ahead_.finish(*this);
+  held_.finish([this](std::string_view window, bool at_end) { return walk(window, at_end); });
   if (too_many_) return false;
   b_.bytes = (digits_ + 3) / 4;
   // Judged while `bytes` was still 0, the earlier ones could not lie past the end.
   if (b_.bytes == 0) b_.bytes = 1;
   while (judged_ < b_.list.size()) judge(b_.list[judged_++]);
-  if (arrows_) {
-    draw_judged();
-    tops_.take_all([this](std::uint32_t i, std::int64_t top) { place(i, top); });
-    tops_ = NearOrder();
-  }
+  kinds_ = {};
+  found_ = {};
+  if (arrows_) draw();
   return true;
 }
 
+namespace {
+
+// The line of an arrow's upper end: the branch or its target, whichever comes first.
+std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)); }
+
+}  // namespace
+
 // Gives each arrow the leftmost column that is free over all its lines;
 // the arrows are taken by their upper line, longer ones first, so an arrow
-// that encloses another stands to the left of it. An arrow's upper line
-// lies at most kReach bytes before its branch, so no sort of all the
-// arrows is needed (near_order.h), and the arrows get their columns while
-// the program is still being read.
-void BranchCollector::draw_judged() {
+// that encloses another stands to the left of it. The arrows left out for
+// want of a free column are counted.
+void BranchCollector::draw() {
   const std::vector<Branch>& list = b_.list;
-  for (; ordered_ < judged_; ++ordered_) {
-    const Branch& br = list[ordered_];
-    if (br.verdict != Verdict::ok) continue;
-    // No arrow from here on begins before this branch's reach.
-    tops_.take_before(static_cast<std::int64_t>(br.from) - kReach,
-                      [this](std::uint32_t i, std::int64_t top) { place(i, top); });
-    // After the longer ones and those as long, which came first.
-    const auto i = static_cast<std::uint32_t>(ordered_);
-    const int length = std::abs(br.delta);
-    tops_.add(i, std::min(br.to(), static_cast<std::int64_t>(br.from)),
-              [&list, length](std::uint32_t j) { return std::abs(list[j].delta) >= length; });
-  }
-}
-
-void BranchCollector::place(std::uint32_t i, std::int64_t top) {
-  Branch& br = b_.list[i];
-  br.column = kNoColumn;
-  for (int c = 0; c < Branches::kMaxColumns; ++c) {
-    std::int64_t& busy_to = busy_to_[static_cast<std::size_t>(c)];
-    if (busy_to < top) {
-      busy_to = top + std::abs(br.delta);
-      br.column = static_cast<std::uint16_t>(c);
-      b_.columns = std::max(b_.columns, c + 1);
-      b_.drawn.push_back(i);
-      return;
+  std::vector<std::uint32_t>& order = b_.drawn;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].verdict == Verdict::ok) order.push_back(static_cast<std::uint32_t>(i));
+  std::sort(order.begin(), order.end(), [&list](std::uint32_t x, std::uint32_t y) {
+    const std::int64_t tx = arrow_top(list[x]), ty = arrow_top(list[y]);
+    if (tx != ty) return tx < ty;
+    const int lx = std::abs(list[x].delta), ly = std::abs(list[y].delta);
+    return lx != ly ? lx > ly : x < y;
+  });
+  // The last line of each column's arrow.
+  std::array<std::int64_t, Branches::kMaxColumns> busy_to;
+  busy_to.fill(-1);
+  std::size_t kept = 0;
+  for (const std::uint32_t i : order) {
+    Branch& br = b_.list[i];
+    const std::int64_t top = arrow_top(br);
+    br.column = kNoColumn;
+    for (int c = 0; c < Branches::kMaxColumns; ++c) {
+      if (busy_to[static_cast<std::size_t>(c)] < top) {
+        busy_to[static_cast<std::size_t>(c)] = top + std::abs(br.delta);
+        br.column = static_cast<std::uint16_t>(c);
+        b_.columns = std::max(b_.columns, c + 1);
+        break;
+      }
     }
+    if (br.column == kNoColumn)
+      ++b_.left_out;
+    else
+      order[kept++] = i;
   }
-  ++b_.left_out;
+  order.resize(kept);
 }
 
 }  // namespace irga5::disasm

@@ -9,6 +9,7 @@
 #include "disasm/fetch.h"
 #include "disasm/mnemonic.h"
 #include "disasm/render.h"
+#include "disasm/verdict_words.h"
 
 namespace irga5::disasm {
 namespace {
@@ -79,27 +80,13 @@ void CrossReference::put_piece(std::size_t k, std::string& out) const {
     room(kLineRoom);
     const Branch& first = list[order_[i]];
     w = put_address(w, first.to() + origin_);
-    switch (first.verdict) {
-      case Verdict::ok: {
-        const Fetch f = fetch_at({first.code, first.code_size}, 0, first.to() + origin_);
-        const Decoded d = decode(f);
-        const Operands op = d.single_byte ? Operands{{}, {}, f.printaddress} : Operands{f.B2, f.A2, f.printaddress};
-        w = put_text(w, *d.row, op);
-        break;
-      }
-      case Verdict::inside:
-        w = put_str(w, "внутри двухбайтовой команды по адресу ");
-        w = put_int(w, first.to() - 1 + origin_);
-        break;
-      case Verdict::no_line:
-        w = put_str(w, "байт без строки листинга");
-        break;
-      case Verdict::before_start:
-        w = put_str(w, "до начала программы");
-        break;
-      case Verdict::past_end:
-        w = put_str(w, "за концом программы");
-        break;
+    if (first.verdict == Verdict::ok) {
+      const Fetch f = fetch_at({first.code, first.code_size}, 0, first.to() + origin_);
+      const Decoded d = decode(f);
+      const Operands op = d.single_byte ? Operands{{}, {}, f.printaddress} : Operands{f.B2, f.A2, f.printaddress};
+      w = put_text(w, *d.row, op);
+    } else {
+      w = put_verdict(w, first, origin_, Wording::xref);
     }
     w = put_str(w, "  <- ");
     const std::int64_t to = first.to();

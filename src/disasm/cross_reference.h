@@ -3,8 +3,9 @@
 // some branch reaches, in address order, with the instruction there or why
 // there is none, and the addresses of the branches that reach it; then the
 // count of branches and of targets that no listed instruction begins.
-// It depends on the branches alone, not on the lines, so it may be made on
-// a thread of its own while the lines are walked. UTF-8, like the Listing.
+// It depends on the branches alone. It is made a piece at a time, so that
+// the text of a large program's cross-reference is never held whole.
+// UTF-8, like the Listing.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,26 +22,19 @@ class CrossReference {
   // `origin` is the base address the listing shows.
   CrossReference(const Branches& branches, std::uint64_t origin) : b_(branches), origin_(origin) {}
 
-  // Puts the branches in the order of their targets and counts them; once,
-  // before the pieces are made.
-  void begin();
-  // The pieces the cross-reference is made in, after begin(): the lines of
-  // a few thousand branches each, the heading before the first and the
-  // counts after the last.
-  std::size_t pieces() const { return pieces_; }
-  // Appends piece `k`; each ends at a line end. Pieces may be made on
-  // several threads at once.
-  void put_piece(std::size_t k, std::string& out) const;
-
-  // The same one piece after another: appends the next one, beginning
-  // first; false once the last one has been appended.
+  // Appends the next piece: the lines of a few thousand branches, the
+  // heading before the first and the counts after the last; each ends at
+  // a line end. False once the last one has been appended.
   bool put(std::string& out);
 
  private:
   // Branches in a piece, the last target's all kept together.
   static constexpr std::size_t kPieceBranches = 2048;
+  // Puts the branches in the order of their targets and counts them.
+  void begin();
   // Where piece `k` begins in order_: at the first branch of a target.
   std::size_t piece_start(std::size_t k) const;
+  void put_piece(std::size_t k, std::string& out) const;
 
   const Branches& b_;
   std::int64_t origin_;

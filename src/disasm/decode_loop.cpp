@@ -1,8 +1,7 @@
 #include "disasm/decode_loop.h"
 
-#include "disasm/decode.h"
-#include "disasm/fetch.h"
 #include "disasm/render.h"
+#include "disasm/walk.h"
 
 namespace irga5::disasm {
 namespace {
@@ -11,39 +10,33 @@ namespace {
 // in large pieces.
 constexpr std::size_t kBatch = 1 << 15;
 
+// The plain listing's line of every instruction that has one; the address
+// column is stepped for every instruction, listed or not.
+struct PlainLines {
+  char* w;
+  char* batch;
+  std::string* out;
+  AddressColumn address;
+
+  // Performance-critical: runs once per instruction of the program.
+  void operator()(const Fetch& f, const Decoded& d, std::uint64_t) {
+    if (w > batch + kBatch - kLineRoom) [[unlikely]] {
+      out->append(batch, static_cast<std::size_t>(w - batch));
+      w = batch;
+    }
+    if (d.row != nullptr) w = put_line(w, address, d, f);
+    address.step(d.single_byte ? 1 : 2);
+  }
+};
+
 }  // namespace
 
 std::size_t decode_some(std::string_view window, bool at_end, Counters& counters, std::string& out) {
-  // The counters live in a local copy while the loop runs: the line text is
-  // written through char pointers, which could otherwise alias them.
-  Counters c = counters;
-  AddressColumn address(c.printaddress);
   char batch[kBatch];
-  char* w = batch;
-  const std::size_t n = window.size();
-  std::size_t pos = 0;
-  while (pos < n && (at_end || n - pos >= 8)) {
-    if (w > batch + kBatch - kLineRoom) {
-      out.append(batch, static_cast<std::size_t>(w - batch));
-      w = batch;
-    }
-    const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(c.printaddress));
-    const Decoded d = decode(f);
-    if (d.single_byte) {
-      w = put_line(w, address, d, f);
-      advance(c, 1);
-      address.step(1);
-      pos += 4;
-      continue;
-    }
-    if (d.row != nullptr) w = put_line(w, address, d, f);
-    advance(c, 2);
-    address.step(2);
-    pos += 8;
-  }
-  out.append(batch, static_cast<std::size_t>(w - batch));
-  counters = c;
-  return pos < n ? pos : n;
+  PlainLines lines{batch, batch, &out, AddressColumn(counters.printaddress)};
+  const std::size_t used = walk(window, at_end, counters, lines);
+  out.append(batch, static_cast<std::size_t>(lines.w - batch));
+  return used;
 }
 
 }  // namespace irga5::disasm

@@ -1,7 +1,7 @@
 #pragma once
-// The decode loop: walks the digit string one instruction at a time and
-// writes one listing line for every decoded instruction. The streaming
-// form of it is the Lister (lister.h).
+// The counters of the walk over the digit string (walk.h), and the decode
+// loop of the plain listing: one listing line for every decoded
+// instruction. The streaming form of it is the Lister (lister.h).
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,8 @@
 // The digit string arrives in pieces of any size, but an instruction is
 // decoded only when its whole eight-digit fetch window is at hand (or the
 // string has ended). The digits from the read position on that do not yet
-// make a window are held here until the next piece completes them, for the
-// streaming lister. (The reading views cut their digits into pieces that
-// overlap by a code group instead: walk_ahead.h.)
+// make a window are held here until the next piece completes them: for the
+// streaming lister, and for both readings of the views.
 
 #include <algorithm>
 #include <cstddef>

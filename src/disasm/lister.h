@@ -9,7 +9,6 @@
 
 #include "disasm/decode_loop.h"
 #include "disasm/held_window.h"
-#include "disasm/split_decoder.h"
 
 namespace irga5::disasm {
 
@@ -25,7 +24,6 @@ class Lister {
  private:
   Counters counters_;
   HeldWindow held_;
-  SplitDecoder decoder_;
 };
 
 }  // namespace irga5::disasm

@@ -22,7 +22,7 @@ void put_header(std::string& out, std::string_view shown_name, std::string_view 
 
 void Listing::push(std::string_view digits, std::string& out) {
   sum_.push(digits);
-  push_lines(digits, out);
+  lister_.push(digits, out);
 }
 
 void put_checksum_lines(std::string& out, const checksum::Checksum& sum) {

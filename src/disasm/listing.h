@@ -28,10 +28,6 @@ class Listing {
   // Takes the next digits of the digit string and appends the lines they
   // complete.
   void push(std::string_view digits, std::string& out);
-  // The same with the checksum left out: the caller gives the same digits
-  // to sum() (from another thread, if it likes, but before finish()).
-  void push_lines(std::string_view digits, std::string& out) { lister_.push(digits, out); }
-  checksum::Checksum& sum() { return sum_; }
   // The digit string has ended: appends the last instruction lines and the
   // checksum lines.
   void finish(std::string& out);

@@ -8,6 +8,8 @@
 #include "disasm/listing.h"
 #include "disasm/mnemonic.h"
 #include "disasm/render.h"
+#include "disasm/verdict_words.h"
+#include "disasm/walk.h"
 
 namespace irga5::disasm {
 namespace {
@@ -30,6 +32,10 @@ constexpr std::string_view kReset = "\x1b[0m";
 // Room for one line of the view: the plain line, the margin (three bytes a
 // cell in UTF-8), the colours and the note.
 constexpr std::size_t kViewLineRoom = kLineRoom + 3 * (Branches::kMaxColumns + 3) + 16 * 12 + 256;
+
+// Lines are assembled in a batch on the stack and appended to the output
+// in large pieces.
+constexpr std::size_t kBatch = 1 << 15;
 
 using render_detail::append_int;
 using render_detail::put_int;
@@ -61,215 +67,88 @@ std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to()
 
 }  // namespace
 
-ViewListing::ViewListing(const ViewOptions& opts, const Branches& branches, std::size_t piece)
-    : opts_(opts), b_(branches), lines_(opts_, branches), xref_(branches, opts.origin), ahead_(opts.origin, piece) {}
-
-void ViewListing::Lines::seek(std::uint64_t at) {
-  s_ = State();
-  if (!opts_.checks()) return;
-  const std::vector<Branch>& list = b_.list;
-  s_.next_note = static_cast<std::size_t>(
-      std::lower_bound(list.begin(), list.end(), at, [](const Branch& br, std::uint64_t a) { return br.from < a; }) -
-      list.begin());
-  find_note(at);
-  // The arrows begun before `at`: those that reach it are drawn from its
-  // line on. None is longer than a branch reaches.
-  const std::vector<std::uint32_t>& drawn = b_.drawn;
-  const auto top = static_cast<std::int64_t>(at);
-  std::size_t i = static_cast<std::size_t>(
-      std::lower_bound(drawn.begin(), drawn.end(), top,
-                       [&list](std::uint32_t d, std::int64_t t) { return arrow_top(list[d]) < t; }) -
-      drawn.begin());
-  s_.next_drawn = i;
-  while (i > 0 && arrow_top(list[drawn[i - 1]]) >= top - BranchCollector::kReach - 2) --i;
-  for (; i < s_.next_drawn; ++i) {
-    const Branch& br = list[drawn[i]];
-    s_.live[br.column] = {arrow_top(br), std::max<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)), br.to(),
-                          true};
-  }
-  // The first line draws its margin afresh.
-  s_.next_end = std::numeric_limits<std::int64_t>::min();
+ViewListing::ViewListing(const ViewOptions& opts, const Branches& branches)
+    : opts_(opts), b_(branches), xref_(branches, opts.origin), address_(opts.origin) {
+  counters_.bazovyjadres = counters_.printaddress = opts.origin;
+  if (opts_.checks()) find_note(0);
 }
 
 // Finds the first branch with a note at or after the address `after`,
 // looking from the last one found.
-void ViewListing::Lines::find_note(std::uint64_t after) {
+void ViewListing::find_note(std::uint64_t after) {
   const std::vector<Branch>& list = b_.list;
-  std::size_t& next = s_.next_note;
+  std::size_t& next = next_note_;
   while (next < list.size() && (list[next].from < after || list[next].verdict == Verdict::ok)) ++next;
-  s_.note_at = next < list.size() ? list[next].from : std::numeric_limits<std::uint64_t>::max();
+  note_at_ = next < list.size() ? list[next].from : std::numeric_limits<std::uint64_t>::max();
 }
 
-void ViewListing::push(std::string_view digits, std::string& out) {
-  sum_.push(digits);
-  push_lines(digits, out);
-}
+// The line of every instruction that has one, with its margin and its
+// note. What changes from line to line is kept here, in the walk's local
+// copy, and the rest in the ViewListing.
+// Performance-critical: runs once per instruction of the program.
+template <class Paint>
+struct ViewListing::Line {
+  ViewListing* v;
+  char* w;
+  char* batch;
+  std::string* out;
+  AddressColumn address;
+  std::uint64_t note_at;
+  std::int64_t next_end;
 
-void ViewListing::push_lines(std::string_view digits, std::string& out) {
-  out_ = &out;
-  ahead_.push(*this, digits);
-  lines_.flush(out);
-}
-
-std::size_t ViewListing::walk_lines(Lines& lines, std::string_view window, bool at_end, Counters& c,
-                                    std::string& out, std::vector<Mark>* marks, std::size_t base) {
-  if (marks != nullptr) {
-    return opts_.color ? lines.walk<true, true>(window, at_end, c, out, marks, base)
-                       : lines.walk<false, true>(window, at_end, c, out, marks, base);
-  }
-  return opts_.color ? lines.walk<true, false>(window, at_end, c, out, marks, base)
-                     : lines.walk<false, false>(window, at_end, c, out, marks, base);
-}
-
-// About the bytes of listing text a digit gives, margin and notes included.
-constexpr std::size_t kTextPerDigit = 8;
-
-// Every piece is walked with Lines of its own, which stand at its start
-// as a walk from the program's start would: the margin and the note of a
-// line depend only on its address.
-std::size_t ViewListing::walk_piece(Piece& piece, std::string_view digits, bool at_end, Counters& c) {
-  if (!piece.lines) piece.lines = std::make_unique<Lines>(opts_, b_);
-  Lines& lines = *piece.lines;
-  piece.first = c.addressbyte;
-  piece.head.clear();
-  piece.text.clear();
-  // Room for the lines at once, a little over what they take: the text
-  // that comes back from the writer is often an empty one.
-  piece.text.reserve(kTextPerDigit * digits.size());
-  piece.marks.clear();
-  lines.seek(c.addressbyte);
-  // The lines of the first instructions are marked: the head's, and the
-  // text's up to the most the walks are followed for a meeting. Each
-  // walk goes over the instructions whose whole fetch window lies in the
-  // digits it is given, and the next one goes on from there.
-  constexpr std::size_t kHeadDigits = 8 * kHead + 4;
-  constexpr std::size_t kMarked = 8 * WalkAhead<ViewListing>::kMaxSteps + 4;
-  std::size_t used = walk_lines(lines, digits.substr(0, kHeadDigits), at_end && digits.size() <= kHeadDigits, c,
-                                piece.head, &piece.marks);
-  lines.flush(piece.head);
-  if (digits.size() > kHeadDigits) {
-    used += walk_lines(lines, digits.substr(used, kMarked - used), at_end && digits.size() <= kMarked, c, piece.text,
-                       &piece.marks, piece.head.size());
-    if (digits.size() > kMarked) used += walk_lines(lines, digits.substr(used), at_end, c, piece.text);
-  }
-  lines.flush(piece.text);
-  return used;
-}
-
-std::size_t ViewListing::walk_here(std::string_view window, bool at_end, Counters& c) {
-  lines_.seek(c.addressbyte);
-  return walk_lines(lines_, window, at_end, c, *out_);
-}
-
-namespace {
-
-template <class Marks>
-auto mark_at(Marks& marks, std::uint64_t byte) {
-  const auto m = std::lower_bound(marks.begin(), marks.end(), byte,
-                                  [](const auto& mark, std::uint64_t a) { return mark.addressbyte < a; });
-  return m != marks.end() && m->addressbyte == byte ? m : marks.end();
-}
-
-}  // namespace
-
-bool ViewListing::meets(const Piece& piece, std::uint64_t byte) const {
-  return mark_at(piece.marks, byte) != piece.marks.end();
-}
-
-void ViewListing::take(Piece& piece, const Counters& at) {
-  std::string& out = *out_;
-  lines_.flush(out);
-  const std::size_t from = at.addressbyte == piece.first ? 0 : mark_at(piece.marks, at.addressbyte)->offset;
-  const std::string_view head = piece.head;
-  std::size_t text_from = 0;
-  if (from <= head.size()) {
-    out.append(head.substr(from));
-  } else {
-    text_from = from - head.size();
-  }
-  if (hand_ && hand_err_ == 0 && (hand_err_ = hand_()) == 0) {
-    piece.text.erase(0, text_from);
-    std::swap(out, piece.text);
-  } else {
-    out.append(std::string_view(piece.text).substr(text_from));
-  }
-}
-
-void ViewListing::Lines::flush(std::string& out) {
-  out.append(batch_, static_cast<std::size_t>(w_ - batch_));
-  w_ = batch_;
-}
-
-// Performance-critical: runs once per instruction of the program. What
-// changes from line to line is kept in locals while the loop runs: the
-// lines are written through a char pointer, which could alias the members,
-// so that they would be stored and loaded again for every line.
-template <bool colour, bool marking>
-std::size_t ViewListing::Lines::walk(std::string_view window, bool at_end, Counters& counters, std::string& out,
-                                     std::vector<Mark>* marks, std::size_t base) {
-  using Paint = std::conditional_t<colour, Painter, NoPaint>;
-  const bool jumps = opts_.jumps;
-  Counters c = counters;
-  char* w = w_;
-  // The address column is counted on from the last instruction's, as the
-  // plain listing's is: after the line is written, so that the column is
-  // not read back at once after a byte of it is changed. Where the walk
-  // did not come from there (it begins), it is made afresh.
-  AddressColumn address = address_;
-  std::uint64_t address_at = address_at_;
-  std::uint64_t note_at = s_.note_at;
-  std::int64_t next_end = s_.next_end;
-  const std::size_t n = window.size();
-  std::size_t pos = 0;
-  while (pos < n && (at_end || n - pos >= 8)) {
-    const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(c.printaddress));
-    const Decoded d = decode(f);
-    const std::uint64_t addressbyte = c.addressbyte;
+  void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte) {
     const unsigned bytes = d.single_byte ? 1 : 2;
-    advance(c, bytes);
-    pos += 4 * bytes;
-    const auto printed = static_cast<std::uint64_t>(f.printaddress);
-    if (printed != address_at) [[unlikely]] address = AddressColumn(printed);
-    address_at = printed + bytes;
-    if constexpr (marking) marks->push_back({addressbyte, base + out.size() + static_cast<std::size_t>(w - batch_)});
     if (d.row == nullptr) {
       address.step(bytes);
-      continue;
+      return;
     }
-    if (w > batch_ + kBatch - kViewLineRoom) {
-      out.append(batch_, static_cast<std::size_t>(w - batch_));
-      w = batch_;
+    if (w > batch + kBatch - kViewLineRoom) [[unlikely]] {
+      out->append(batch, static_cast<std::size_t>(w - batch));
+      w = batch;
     }
     const auto at = static_cast<std::int64_t>(addressbyte);
-    if (jumps) {
+    if (v->opts_.jumps) {
       // Most lines only have arrows passing by: their margin is the one
       // kept from the last line where an arrow began or ended.
       if (at < next_end) {
-        std::memcpy(w, s_.passing, kPassingRoom);
-        w += s_.passing_size;
+        std::memcpy(w, v->passing_, kPassingRoom);
+        w += v->passing_size_;
       } else {
-        w = put_margin_ends(w, at);
-        next_end = s_.next_end;
+        w = v->put_margin_ends(w, at);
+        next_end = v->next_end_;
       }
     }
     Paint paint;
-    if constexpr (colour) paint.unsupported = is_unsupported(*d.row);
+    if constexpr (!std::is_same_v<Paint, NoPaint>) paint.unsupported = is_unsupported(*d.row);
     w = put_line(w, address, d, f, paint);
     address.step(bytes);
     if (addressbyte >= note_at) {
       if (addressbyte == note_at) {
-        w = put_note(w - 1, b_.list[s_.next_note]);  // before the line end
+        w = v->put_note(w - 1, v->b_.list[v->next_note_]);  // before the line end
         *w++ = '\n';
       }
-      find_note(addressbyte + 1);
-      note_at = s_.note_at;
+      v->find_note(addressbyte + 1);
+      note_at = v->note_at_;
     }
   }
-  w_ = w;
-  address_ = address;
-  address_at_ = address_at;
-  counters = c;
-  return std::min(pos, n);
+};
+
+std::size_t ViewListing::walk(std::string_view window, bool at_end, std::string& out) {
+  char batch[kBatch];
+  const auto walk_with = [&](auto line) {
+    const std::size_t used = disasm::walk(window, at_end, counters_, line);
+    out.append(batch, static_cast<std::size_t>(line.w - batch));
+    address_ = line.address;
+    next_end_ = line.next_end;
+    return used;
+  };
+  if (opts_.color) return walk_with(Line<Painter>{this, batch, batch, &out, address_, note_at_, next_end_});
+  return walk_with(Line<NoPaint>{this, batch, batch, &out, address_, note_at_, next_end_});
+}
+
+void ViewListing::push(std::string_view digits, std::string& out) {
+  sum_.push(digits);
+  held_.push(digits, [&](std::string_view window, bool at_end) { return walk(window, at_end, out); });
 }
 
 // The margin of a line where an arrow begins or ends: one cell for each
@@ -279,20 +158,20 @@ std::size_t ViewListing::Lines::walk(std::string_view window, bool at_end, Count
 // line, crossing the verticals it passes, and ends in a head where this
 // line is a target. Then keeps the margin of the lines after it, up to the
 // next end of an arrow.
-char* ViewListing::Lines::put_margin_ends(char* w, std::int64_t at) {
-  while (s_.next_drawn < b_.drawn.size()) {
-    const Branch& br = b_.list[b_.drawn[s_.next_drawn]];
+char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
+  while (next_drawn_ < b_.drawn.size()) {
+    const Branch& br = b_.list[b_.drawn[next_drawn_]];
     const std::int64_t lo = arrow_top(br);
     if (lo > at) break;
-    s_.live[br.column] = {lo, std::max<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)), br.to(), true};
-    ++s_.next_drawn;
+    live_[br.column] = {lo, std::max<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)), br.to(), true};
+    ++next_drawn_;
   }
   Cell cells[Branches::kMaxColumns + 2];
   const int n = b_.columns;
   int first_end = -1;
   bool target = false;
   for (int c = 0; c < n; ++c) {
-    const Live& a = s_.live[c];
+    const Live& a = live_[c];
     Cell cell = blank;
     if (a.on && a.lo <= at && at <= a.hi) {
       cell = a.lo == a.hi ? self : at == a.lo ? top : at == a.hi ? bottom : vertical;
@@ -313,7 +192,7 @@ char* ViewListing::Lines::put_margin_ends(char* w, std::int64_t at) {
     cells[n + 1] = target ? head : horizontal;
   }
   for (int c = 0; c < n; ++c) {
-    if (s_.live[c].on && s_.live[c].hi <= at) s_.live[c].on = false;
+    if (live_[c].on && live_[c].hi <= at) live_[c].on = false;
   }
   const Glyph* glyph = opts_.ascii ? kAsciiCells : kBoxCells;
   const auto put_cells = [&](char* p) {
@@ -330,46 +209,28 @@ char* ViewListing::Lines::put_margin_ends(char* w, std::int64_t at) {
 
   // The lines after this one, up to the next end: the verticals of the
   // arrows still drawn.
-  s_.next_end = s_.next_drawn < b_.drawn.size() ? arrow_top(b_.list[b_.drawn[s_.next_drawn]]) : std::numeric_limits<std::int64_t>::max();
+  next_end_ = next_drawn_ < b_.drawn.size() ? arrow_top(b_.list[b_.drawn[next_drawn_]]) : std::numeric_limits<std::int64_t>::max();
   for (int c = 0; c < n; ++c) {
-    cells[c] = s_.live[c].on ? vertical : blank;
-    if (s_.live[c].on) s_.next_end = std::min(s_.next_end, s_.live[c].hi);
+    cells[c] = live_[c].on ? vertical : blank;
+    if (live_[c].on) next_end_ = std::min(next_end_, live_[c].hi);
   }
   cells[n] = cells[n + 1] = blank;
-  s_.passing_size = static_cast<std::size_t>(put_cells(s_.passing) - s_.passing);
+  passing_size_ = static_cast<std::size_t>(put_cells(passing_) - passing_);
   return w;
 }
 
 // The note on a branch whose target is no listed instruction, in the
 // program's own addresses.
-char* ViewListing::Lines::put_note(char* w, const Branch& br) const {
+char* ViewListing::put_note(char* w, const Branch& br) const {
   if (opts_.color) w = put_str(w, kNoteColour);
   w = put_str(w, "  ; ");
-  switch (br.verdict) {
-    case Verdict::ok:
-      break;
-    case Verdict::inside:
-      w = put_str(w, "переход внутрь двухбайтовой команды по адресу ");
-      w = put_int(w, br.to() - 1 + static_cast<std::int64_t>(opts_.origin));
-      break;
-    case Verdict::no_line:
-      w = put_str(w, "переход на байт без строки листинга");
-      break;
-    case Verdict::before_start:
-      w = put_str(w, "переход до начала программы");
-      break;
-    case Verdict::past_end:
-      w = put_str(w, "переход за конец программы");
-      break;
-  }
+  w = put_verdict(w, br, static_cast<std::int64_t>(opts_.origin), Wording::note);
   if (opts_.color) w = put_str(w, kReset);
   return w;
 }
 
 void ViewListing::finish_lines(std::string& out) {
-  out_ = &out;
-  ahead_.finish(*this);
-  lines_.flush(out);
+  held_.finish([&](std::string_view window, bool at_end) { return walk(window, at_end, out); });
   // The checksum lines, as the plain listing ends.
   put_checksum_lines(out, sum_);
   if (opts_.jumps && b_.left_out != 0) {

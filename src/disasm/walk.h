@@ -1,11 +1,10 @@
 #pragma once
-// The walk of the views over a window of the digit string: one decoded
-// instruction at a time handed to a visitor with its fetch window and its
-// address. The decode loop's counters are kept the same way
-// (decode_loop.h): one byte for a single-byte instruction, two for every
-// other first byte, `printaddress` = `addressbyte` + `bazovyjadres`. The
-// pieces a long string is cut into are walked on two threads
-// (walk_ahead.h).
+// The walk over the digit string: fetch the window at the read position,
+// decode it, hand the instruction to a visitor, step one byte for a
+// single-byte instruction and two for every other first byte. The plain
+// listing (decode_loop.cpp), the first reading of the views (branches.cpp)
+// and their lines (view_listing.cpp) are what the visitor does; the rule
+// of where the next instruction begins is written here alone.
 
 #include <algorithm>
 #include <cstddef>
@@ -18,34 +17,34 @@
 
 namespace irga5::disasm {
 
-// Visitor: void operator()(const Fetch& f, const Decoded& d, std::uint64_t addressbyte).
-struct Walk {
-  // Walks the instructions from the start of `window`, whose first digit
-  // is the read position of `counters`: only those whose whole fetch
-  // window lies inside it, unless `at_end`. Returns the digits consumed.
-  // Performance-critical: runs once per instruction of the program.
-  template <class Visitor>
-  static std::size_t some(std::string_view window, bool at_end, Counters& counters, Visitor& visitor) {
-    // The counters and the visitor live in local copies while the loop
-    // runs: the visitor writes through pointers, which could otherwise
-    // alias them, so that they would be stored and loaded again for every
-    // instruction.
-    Counters c = counters;
-    Visitor visit = visitor;
-    const std::size_t n = window.size();
-    std::size_t pos = 0;
-    while (pos < n && (at_end || n - pos >= 8)) {
-      const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(c.printaddress));
-      const Decoded d = decode(f);
-      visit(f, d, c.addressbyte);
-      const std::uint64_t bytes = d.single_byte ? 1 : 2;
-      advance(c, bytes);
-      pos += 4 * bytes;
-    }
-    counters = c;
-    visitor = visit;
-    return std::min(pos, n);
+// Walks the instructions from the start of `window`, whose first digit is
+// the read position of `counters`: only those whose whole eight-digit fetch
+// window lies inside it, unless `at_end`. For each one calls
+//   visitor(const Fetch& f, const Decoded& d, std::uint64_t addressbyte)
+// with the byte offset of its first byte. Returns the digits consumed.
+//
+// The counters and the visitor live in local copies while the loop runs:
+// a visitor writes lines or kinds through pointers, which could alias
+// them, so that they would be stored and loaded again for every
+// instruction. A visitor is therefore small: pointers and counters.
+// Performance-critical: runs once per instruction of the program.
+template <class Visitor>
+std::size_t walk(std::string_view window, bool at_end, Counters& counters, Visitor& visitor) {
+  Counters c = counters;
+  Visitor visit = visitor;
+  const std::size_t n = window.size();
+  std::size_t pos = 0;
+  while (pos < n && (at_end || n - pos >= 8)) {
+    const Fetch f = fetch_at(window, pos, static_cast<std::int64_t>(c.printaddress));
+    const Decoded d = decode(f);
+    visit(f, d, c.addressbyte);
+    const std::uint64_t bytes = d.single_byte ? 1 : 2;
+    advance(c, bytes);
+    pos += 4 * bytes;
   }
-};
+  counters = c;
+  visitor = visit;
+  return std::min(pos, n);
+}
 
 }  // namespace irga5::disasm

@@ -4,16 +4,10 @@
 
 #include <cerrno>
 
+#include "io/block.h"
 #include "io/write_all.h"
 
 namespace irga5::io {
-namespace {
-
-// 128 KiB a write.
-constexpr std::size_t kBlock = 1 << 17;
-
-}  // namespace
-
 BlockWriter::BlockWriter() { buf_.reserve(kBlock + kBlock / 2); }
 
 int BlockWriter::write(std::string_view bytes) {

@@ -32,7 +32,7 @@ int DescriptorOutput::open_in_place(const std::string& path) {
   return 0;
 }
 
-int DescriptorOutput::finish() {
+int DescriptorOutput::commit() {
   int err = out_.flush();
   if (owned_ >= 0) {
     if (close(owned_) != 0 && err == 0) err = errno;

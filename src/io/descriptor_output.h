@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "io/block_writer.h"
+#include "io/output.h"
 
 namespace irga5::io {
 
-class DescriptorOutput {
+class DescriptorOutput final : public Output {
  public:
   DescriptorOutput() = default;
-  ~DescriptorOutput();
+  ~DescriptorOutput() override;
   DescriptorOutput(const DescriptorOutput&) = delete;
   DescriptorOutput& operator=(const DescriptorOutput&) = delete;
 
@@ -23,9 +24,9 @@ class DescriptorOutput {
   // device or a FIFO: anything else (another file put under the name
   // meanwhile) is closed unwritten, with EINVAL. Returns 0 or an errno.
   int open_in_place(const std::string& path);
-  int write(std::string_view bytes) { return out_.write(bytes); }
+  int write(std::string_view bytes) override { return out_.write(bytes); }
   // Writes what is pending and closes what it opened. Returns 0 or an errno.
-  int finish();
+  int commit() override;
 
  private:
   BlockWriter out_;

@@ -5,13 +5,11 @@
 
 #include <cerrno>
 
+#include "io/block.h"
 #include "io/wait.h"
 
 namespace irga5::io {
 namespace {
-
-// 64 KiB a read: few system calls, and what is made from a chunk stays small.
-constexpr std::size_t kChunk = 1 << 16;
 
 bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -34,7 +32,7 @@ int Reader::open(const char* path) {
   owned_ = true;
   if (fstat(fd_, &status_) != 0) return errno;
   regular_ = S_ISREG(status_.st_mode);
-  buf_.resize(kChunk);
+  buf_.resize(kBlock);
   return 0;
 }
 
@@ -45,7 +43,7 @@ void Reader::open_standard_input() {
   // Standard input may have been read partly before the program started.
   const off_t at = regular_ ? lseek(fd_, 0, SEEK_CUR) : 0;
   start_ = at > 0 ? static_cast<std::uint64_t>(at) : 0;
-  buf_.resize(kChunk);
+  buf_.resize(kBlock);
 }
 
 void Reader::adopt(int fd, const struct stat& written) {
@@ -56,7 +54,7 @@ void Reader::adopt(int fd, const struct stat& written) {
   start_ = 0;
   status_ = written;
   regular_ = true;
-  buf_.resize(kChunk);
+  buf_.resize(kBlock);
 }
 
 bool Reader::unchanged() const {
@@ -80,7 +78,7 @@ void Reader::attach(int fd) {
   read_ = 0;
   start_ = 0;
   regular_ = false;  // the caller's own file: nothing to compare
-  buf_.resize(kChunk);
+  buf_.resize(kBlock);
 }
 
 int Reader::rewind() {

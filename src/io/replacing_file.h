@@ -15,13 +15,14 @@
 
 #include "io/block_writer.h"
 #include "io/new_file.h"
+#include "io/output.h"
 
 namespace irga5::io {
 
-class ReplacingFile {
+class ReplacingFile final : public Output {
  public:
   ReplacingFile() = default;
-  ~ReplacingFile() = default;  // a file not committed is dropped
+  ~ReplacingFile() override = default;  // a file not committed is dropped
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
@@ -35,12 +36,12 @@ class ReplacingFile {
   // writing, and what is left over is given back by commit().
   void expect_large() { reserving_ = true; }
   // Appends bytes. Returns 0 or an errno.
-  int write(std::string_view bytes);
+  int write(std::string_view bytes) override;
   // Takes back the last `count` bytes written. Returns 0 or an errno.
   int retract(std::uint64_t count) { return out_.retract(count); }
   // Writes what is left and puts the file under its final name. Returns 0
   // or an errno; on failure nothing is left behind.
-  int commit();
+  int commit() override;
   // The same, and hands back in `reread` a descriptor that reads the file
   // as written from its start, whatever happens to the name afterwards (the
   // caller closes it), and in `written` the file's status once named.

@@ -22,6 +22,10 @@ class DigitSink {
   virtual void retract(std::uint64_t count) = 0;
   // The first failure of the sink to take digits, or 0.
   virtual int error() const { return 0; }
+  // No digit appended so far will be taken back (read_source() says so
+  // after each piece of the source that leaves no long line open, and at
+  // its end).
+  virtual void settle() {}
 };
 
 // Digits collected in a string, for a source held in memory.

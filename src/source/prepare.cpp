@@ -29,7 +29,7 @@ class FileSink final : public DigitSink {
 
 }  // namespace
 
-io::IoFailure normalise_source(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
+io::IoFailure read_source(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
                                DigitSink& digits, F::Object sink_object, const std::string& sink_name) {
   Normaliser normaliser(codec);
   for (;;) {
@@ -37,9 +37,11 @@ io::IoFailure normalise_source(io::Reader& in, const std::string& inputfile, con
     if (int err = in.next(chunk)) return {F::Op::read, F::Object::source, inputfile, err};
     if (chunk.empty()) break;
     normaliser.push(chunk, digits);
+    if (!normaliser.in_long_line()) digits.settle();
     if (digits.error() != 0) return {F::Op::write, sink_object, sink_name, digits.error()};
   }
   normaliser.finish(digits);
+  digits.settle();
   if (digits.error() != 0) return {F::Op::write, sink_object, sink_name, digits.error()};
   if (!in.unchanged()) return {F::Op::changed, F::Object::source, inputfile, 0};
   return {};
@@ -51,7 +53,7 @@ io::IoFailure prepare_tmpfile(io::Reader& in, const std::string& inputfile, cons
   io::ReplacingFile tmp;
   if (int err = tmp.open(name)) return {F::Op::write, F::Object::intermediate, name, err};
   FileSink digits(tmp);
-  if (F f = normalise_source(in, inputfile, codec, digits, F::Object::intermediate, name)) return f;
+  if (F f = read_source(in, inputfile, codec, digits, F::Object::intermediate, name)) return f;
   int fd = -1;
   struct stat written {};
   if (int err = tmp.commit(fd, written)) return {F::Op::write, F::Object::intermediate, name, err};
