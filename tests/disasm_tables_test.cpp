@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -162,6 +163,46 @@ TEST(DisasmTables, Prefix0413Registers) {
     const Text d = decode("0413", tetrad(high) + "05");
     EXPECT_TRUE(d.line);
     EXPECT_EQ(d.text, texts[high]) << high;
+  }
+}
+
+}  // namespace
+}  // namespace irga5::disasm
+
+namespace irga5::disasm {
+namespace {
+
+// Marks nothing, as NoPaint does, but is another paint: put_text() then
+// takes the long way, field by field.
+struct LongWay {
+  char* operator()(char* w, Part) const { return w; }
+};
+
+// A second byte of two tetrads "00" to "15" picks the row through the
+// lists by the kind of the first byte; every other second byte goes the
+// long way. Both must give the same row and the same text for every first
+// byte, and a row of only texts and copied tetrads is written the short
+// way as the long way writes it.
+TEST(DisasmTables, SecondBytesOfTwoTetradsPickTheRowsOfTheLongWay) {
+  char room[2][kLineRoom];
+  for (int code = 0; code < 10000; ++code) {
+    char first[5];
+    std::snprintf(first, sizeof first, "%04d", code);
+    const CodeEntry& entry = code_table[code_index(first)];
+    if (entry.single_byte) continue;
+    for (int pair = 0; pair < 256; ++pair) {
+      const std::string second = tetrad(pair / 16) + tetrad(pair % 16);
+      const std::string digits = first + second;
+      const Fetch f = fetch_at(digits, 0, 100);
+      const Row* row = decode_detail::two_byte_row(entry, f.B2, f.A2);
+      ASSERT_EQ(disasm::decode(f).row, row) << digits;
+      if (row == nullptr) continue;
+      const Operands op{f.B2, f.A2, 100};
+      const std::string_view short_way(room[0], static_cast<std::size_t>(put_text(room[0], *row, op) - room[0]));
+      const std::string_view long_way(room[1],
+                                      static_cast<std::size_t>(put_text(room[1], *row, op, LongWay{}) - room[1]));
+      ASSERT_EQ(short_way, long_way) << digits;
+    }
   }
 }
 

@@ -147,6 +147,49 @@ inline const Row* two_byte_row(const CodeEntry& first, std::string_view B2, std:
   return has_values(*row, B2, A2) ? row : &cells::U;
 }
 
+// Where the second byte is a whole code group of two tetrads "00" to "15",
+// as it almost always is, the row of a two-byte instruction is looked up
+// without a branch on the kind of its first byte: from a list of rows by
+// the kind, at the place (B2 * 16 + A2) >> shift & mask. A kind whose row
+// the second byte does not pick has a list of one row; a first byte with
+// a row of its own is its own list. The lists say what two_byte_row()
+// says for such a second byte, where every computed field has its values.
+struct RowsByPair {
+  const Row* const* rows;  // null: the first byte's own row
+  std::uint8_t shift, mask;
+};
+inline constexpr const Row* kNoRow[1] = {nullptr};
+inline constexpr const Row* kUnsupportedRow[1] = {&cells::U};
+inline constexpr std::array<const Row*, 256> kRows0412 = [] {
+  std::array<const Row*, 256> r{};
+  for (std::size_t b = 0; b < 16; ++b)
+    for (std::size_t a = 0; a < 16; ++a)
+      r[16 * b + a] = indirect0412[b].empty() ? &mnemocoddualbyte[b][a] : &indirect0412[b];
+  return r;
+}();
+inline constexpr std::array<const Row*, 16> kRows0413 = [] {
+  std::array<const Row*, 16> r{};
+  for (std::size_t b = 0; b < 16; ++b) r[b] = &mnemocoddualbyte0413[b];
+  return r;
+}();
+inline constexpr const Row* kRows1415[2] = {&bit_test1415[0], &bit_test1415[1]};  // B2 below 8, and from 8 on
+inline constexpr RowsByPair kRowsByPair[] = {
+    {kNoRow, 0, 0},              // Kind::no_line
+    {kUnsupportedRow, 0, 0},     // Kind::unsupported
+    {nullptr, 0, 0},             // Kind::own_row
+    {nullptr, 0, 0},             // Kind::whole_row
+    {kRows0412.data(), 0, 255},  // Kind::by_0412: both tetrads
+    {kRows0413.data(), 4, 15},   // Kind::by_0413: the high tetrad
+    {kRows1415, 7, 1},           // Kind::bit_test: the high tetrad from 8 on
+};
+static_assert(std::size(kRowsByPair) == static_cast<std::size_t>(Kind::bit_test) + 1);
+
+inline const Row* row_by_pair(const CodeEntry& first, unsigned pair) {
+  const RowsByPair& by = kRowsByPair[static_cast<std::size_t>(first.kind)];
+  const Row* const* rows = by.rows != nullptr ? by.rows : &first.row;
+  return rows[(pair >> by.shift) & by.mask];
+}
+
 }  // namespace decode_detail
 
 // Decodes the instruction in the fetch window `f`. This is the one decoder:
@@ -155,8 +198,13 @@ inline const Row* two_byte_row(const CodeEntry& first, std::string_view B2, std:
 [[gnu::always_inline]] inline Decoded decode(const Fetch& f) {
   const CodeEntry& first = code_table[code_index(f.command1)];
   if (first.single_byte) return {true, first.row, first.simvol(), kSingleByteSimvol2, &single_byte_lines[first.line]};
-  const CodeEntry& second = code_table[code_index(f.command2)];
-  return {false, decode_detail::two_byte_row(first, f.B2, f.A2), first.simvol(), second.simvol()};
+  const std::size_t code2 = code_index(f.command2);
+  const CodeEntry& second = code_table[code2];
+  // A group cut short has an index from kHighOnly on: its "B2" is 100 or more.
+  const auto B2 = static_cast<unsigned>(code2 / 100), A2 = static_cast<unsigned>(code2 % 100);
+  const Row* row = B2 < 16 && A2 < 16 ? decode_detail::row_by_pair(first, 16 * B2 + A2)
+                                      : decode_detail::two_byte_row(first, f.B2, f.A2);
+  return {false, row, first.simvol(), second.simvol()};
 }
 
 }  // namespace irga5::disasm

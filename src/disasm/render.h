@@ -128,6 +128,24 @@ constexpr char* put_field(char* w, Field field, const Operands& op, const Paint&
   return paint(w, Part::mnemonic);
 }
 
+// The text of a row whose fields are at most tetrads copied as they
+// stand, both tetrads whole: every text and a tetrad for every field are
+// copied in their full width, and only what the row has is kept, with no
+// branch on the row's shape.
+// Performance-critical: runs for most instructions of a program.
+inline char* put_copies(char* w, const Row& row, const Operands& op) {
+  const auto field = [&op](char* p, Field f) {
+    std::memcpy(p, (f == Field::A2 ? op.A2 : op.B2).data(), 2);
+    return p + (f == Field::none ? 0 : 2);
+  };
+  w = put(w, row.before);
+  w = field(w, row.first);
+  w = put(w, row.between);
+  w = field(w, row.second);
+  w = put(w, row.after);
+  return field(w, row.last);
+}
+
 }  // namespace render_detail
 
 // Writes the mnemonic text of `row` with the fields taken from `op`, at
@@ -136,6 +154,9 @@ constexpr char* put_field(char* w, Field field, const Operands& op, const Paint&
 template <class Paint = NoPaint>
 constexpr char* put_text(char* w, const Row& row, const Operands& op, const Paint& paint = {}) {
   using namespace render_detail;
+  if constexpr (std::is_same_v<Paint, NoPaint>) {
+    if (row.copies && op.B2.size() == 2 && op.A2.size() == 2) return put_copies(w, row, op);
+  }
   w = put(w, row.before);
   if (row.plain) return w;
   w = put_field(w, row.first, op, paint);

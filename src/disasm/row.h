@@ -59,6 +59,9 @@ struct Row {
   static constexpr std::uint8_t kHighValue = 1, kBothValues = 3;
   // True for a row with only text: a fixed mnemonic.
   bool plain = true;
+  // True for a row whose fields are at most tetrads copied as they stand:
+  // its text is its texts and the tetrads, with nothing computed.
+  bool copies = true;
 
   constexpr Row() = default;
   constexpr Row(std::string_view before_, Field first_ = Field::none, std::string_view between_ = {},
@@ -67,6 +70,7 @@ struct Row {
     plain = first == Field::none && second == Field::none && last == Field::none && between.size == 0 &&
             after.size == 0;
     for (Field f : {first, second, last}) {
+      if (f > Field::A2) copies = false;
       if (f == Field::bit || f == Field::short_to) values |= kHighValue;
       if (f == Field::forward || f == Field::backward) values |= kBothValues;
     }

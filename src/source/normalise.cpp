@@ -79,6 +79,26 @@ class Normaliser::Out {
     at_ -= staged;
     if (count > staged) sink_.retract(count - staged);
   }
+  // Lines that are a bare code group, four ASCII digits and "\n", from
+  // `p` on, as many as come one after another: their digits go on as
+  // they are. Returns where they end.
+  // Performance-critical: sees most lines of a source.
+  const char* put_bare_groups(const char* p, const char* end) {
+    for (;;) {
+      const auto lines = std::min(static_cast<std::size_t>(end - p) / 5,
+                                  static_cast<std::size_t>(begin_ + kStageSize - at_) / 4);
+      const char* const stop = p + 5 * lines;
+      char* at = at_;
+      while (p != stop && p[4] == '\n' && four_digits(p)) {
+        std::memcpy(at, p, 4);
+        at += 4;
+        p += 5;
+      }
+      at_ = at;
+      if (p != stop || end - p < 5) return p;
+      flush();  // the stage is full
+    }
+  }
   void flush() {
     if (at_ == begin_) return;
     sink_.append(std::string_view(begin_, static_cast<std::size_t>(at_ - begin_)));
@@ -124,6 +144,12 @@ void Normaliser::push(std::string_view bytes, DigitSink& sink) {
   }
   Out out(stage_, sink);
   while (p < end) {
+    if (ascii_) {
+      const char* const from = p;
+      p = out.put_bare_groups(p, end);
+      if (p != from) at_start_ = false;
+      if (p == end) break;
+    }
     const std::string_view rest(p, static_cast<std::size_t>(end - p));
     const std::size_t n = take(rest, Part::head, out);
     if (n == rest.size()) [[unlikely]] {
