@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <utility>
+#include <memory>
 
 #include "disasm/render.h"
 #include "disasm/walk.h"
@@ -47,11 +50,15 @@ std::size_t BranchCollector::walk(std::string_view window, bool at_end) {
   // Room for a kind for every byte of the window, and for the one or two
   // of an instruction whose group is cut short at the end.
   first_ = counters_.addressbyte;
-  kinds_.resize(window.size() / 4 + 2);
+  const std::size_t room = window.size() / 4 + 2;
+  if (kinds_room_ < room) {
+    kinds_ = std::make_unique_for_overwrite<ByteKind[]>(room);
+    kinds_room_ = room;
+  }
   found_.clear();
-  Noting noting{kinds_.data(), &found_};
+  Noting noting{kinds_.get(), &found_};
   const std::size_t used = disasm::walk(window, at_end, counters_, noting);
-  kinds_.resize(static_cast<std::size_t>(noting.kind - kinds_.data()));
+  kinds_size_ = static_cast<std::size_t>(noting.kind - kinds_.get());
   fill_ring(window.substr(0, used), at_end);
   return used;
 }
@@ -83,7 +90,7 @@ void to_ring(void* ring, std::size_t size, std::uint64_t at, const void* from, s
 
 void BranchCollector::fill_ring(std::string_view digits, bool at_end) {
   if (too_many_) return;
-  const std::uint64_t kinds_end = first_ + kinds_.size();
+  const std::uint64_t kinds_end = first_ + kinds_size_;
   std::size_t next_branch = 0;
   do {
     // The next slice of digits into the ring (its two ends meet at the end
@@ -98,7 +105,7 @@ void BranchCollector::fill_ring(std::string_view digits, bool at_end) {
     const std::uint64_t known = std::min(kinds_end, whole);
     if (known > known_) {
       const auto n = static_cast<std::size_t>(known - known_);
-      to_ring(kind_, kRing, known_, kinds_.data() + (known_ - first_), n);
+      to_ring(kind_, kRing, known_, kinds_.get() + (known_ - first_), n);
       known_ = known;
     }
     for (; next_branch < found_.size() && found_[next_branch].from < known_; ++next_branch) {
@@ -168,7 +175,8 @@ bool BranchCollector::finish() {
   // Judged while `bytes` was still 0, the earlier ones could not lie past the end.
   if (b_.bytes == 0) b_.bytes = 1;
   while (judged_ < b_.list.size()) judge(b_.list[judged_++]);
-  kinds_ = {};
+  kinds_.reset();
+  kinds_room_ = 0;
   found_ = {};
   if (arrows_) draw();
   return true;
@@ -187,15 +195,23 @@ std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to()
 // want of a free column are counted.
 void BranchCollector::draw() {
   const std::vector<Branch>& list = b_.list;
+  // Sorted by a key of their own, not through the list: the upper line,
+  // then the length from the longest down, then the branch's place. A
+  // length is at most kReach, 11 bits; a place, 18.
+  static_assert(kReach < (1 << 11) && Branches::kMaxBranches <= (1 << 18));
+  std::vector<std::pair<std::int64_t, std::uint32_t>> keys;
+  keys.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Branch& br = list[i];
+    if (br.verdict != Verdict::ok) continue;
+    const auto longer_first = static_cast<std::uint32_t>((1 << 11) - 1 - std::abs(br.delta));
+    keys.emplace_back(arrow_top(br), longer_first << 18 | static_cast<std::uint32_t>(i));
+  }
+  std::sort(keys.begin(), keys.end());
   std::vector<std::uint32_t>& order = b_.drawn;
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i].verdict == Verdict::ok) order.push_back(static_cast<std::uint32_t>(i));
-  std::sort(order.begin(), order.end(), [&list](std::uint32_t x, std::uint32_t y) {
-    const std::int64_t tx = arrow_top(list[x]), ty = arrow_top(list[y]);
-    if (tx != ty) return tx < ty;
-    const int lx = std::abs(list[x].delta), ly = std::abs(list[y].delta);
-    return lx != ly ? lx > ly : x < y;
-  });
+  order.reserve(keys.size());
+  for (const auto& key : keys) order.push_back(key.second & ((1 << 18) - 1));
+  keys = {};
   // The last line of each column's arrow.
   std::array<std::int64_t, Branches::kMaxColumns> busy_to;
   busy_to.fill(-1);

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -111,7 +112,9 @@ class BranchCollector {
   HeldWindow held_;
   // What the walk found in the window it walked last.
   std::uint64_t first_ = 0;        // the byte of kinds_[0]
-  std::vector<ByteKind> kinds_;    // of every byte of the instructions it completed
+  std::unique_ptr<ByteKind[]> kinds_;  // of every byte of the instructions it completed
+  std::size_t kinds_size_ = 0;
+  std::size_t kinds_room_ = 0;
   std::vector<Branch> found_;      // their branches, `from` and `delta` only
   std::uint64_t digits_ = 0;       // digits of the digit string so far
   std::uint64_t ring_digits_ = 0;  // digits in the ring: the digit string up to here

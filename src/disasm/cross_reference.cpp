@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
+#include <vector>
+#include <utility>
 #include <string_view>
 
 #include "disasm/decode.h"
@@ -32,13 +33,15 @@ char* put_address(char* w, std::int64_t address) {
 
 void CrossReference::begin() {
   const std::vector<Branch>& list = b_.list;
+  // Sorted by a key of their own, not through the list: the target, then
+  // the place in the list, which is in address order, so that a lower
+  // place is a branch at a lower address.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> keys(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) keys[i] = {list[i].to(), static_cast<std::uint32_t>(i)};
+  std::sort(keys.begin(), keys.end());
   order_.resize(list.size());
-  std::iota(order_.begin(), order_.end(), 0u);
-  // The list is in address order, so an index that is lower is a branch
-  // at a lower address.
-  std::sort(order_.begin(), order_.end(), [&list](std::uint32_t x, std::uint32_t y) {
-    return list[x].to() != list[y].to() ? list[x].to() < list[y].to() : x < y;
-  });
+  for (std::size_t i = 0; i < keys.size(); ++i) order_[i] = keys[i].second;
+  keys = {};
   for (std::size_t i = 0; i < order_.size(); ++i) {
     const Branch& br = list[order_[i]];
     if (br.verdict != Verdict::ok) ++bad_branches_;

@@ -129,14 +129,22 @@ constexpr char* put_field(char* w, Field field, const Operands& op, const Paint&
 }
 
 // The text of a row whose fields are at most tetrads copied as they
-// stand, both tetrads whole: every text and a tetrad for every field are
-// copied in their full width, and only what the row has is kept, with no
-// branch on the row's shape.
+// stand, both tetrads whole and side by side as the second byte's code
+// group: every text and a tetrad for every field are copied in their full
+// width, and only what the row has is kept, with no branch on the row's
+// shape. Where a field's tetrad lies and how far it moves the text on come
+// from small tables, which the compiler cannot turn back into jumps that
+// the processor would have to guess.
 // Performance-critical: runs for most instructions of a program.
 inline char* put_copies(char* w, const Row& row, const Operands& op) {
-  const auto field = [&op](char* p, Field f) {
-    std::memcpy(p, (f == Field::A2 ? op.A2 : op.B2).data(), 2);
-    return p + (f == Field::none ? 0 : 2);
+  static constexpr std::uint8_t kAt[] = {0, 0, 2, 0, 0, 0, 0, 0};     // by Field: A2 two digits on
+  static constexpr std::uint8_t kWidth[] = {0, 2, 2, 0, 0, 0, 0, 0};  // none: nothing
+  static_assert(std::size(kAt) == static_cast<std::size_t>(Field::skip) + 1);
+  const char* second = op.B2.data();
+  const auto field = [second](char* p, Field f) {
+    const auto i = static_cast<std::size_t>(f);
+    std::memcpy(p, second + kAt[i], 2);
+    return p + kWidth[i];
   };
   w = put(w, row.before);
   w = field(w, row.first);
@@ -155,7 +163,8 @@ template <class Paint = NoPaint>
 constexpr char* put_text(char* w, const Row& row, const Operands& op, const Paint& paint = {}) {
   using namespace render_detail;
   if constexpr (std::is_same_v<Paint, NoPaint>) {
-    if (row.copies && op.B2.size() == 2 && op.A2.size() == 2) return put_copies(w, row, op);
+    if (row.copies && op.B2.size() == 2 && op.A2.size() == 2 && op.A2.data() == op.B2.data() + 2)
+      return put_copies(w, row, op);
   }
   w = put(w, row.before);
   if (row.plain) return w;

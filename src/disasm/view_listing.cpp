@@ -166,33 +166,30 @@ char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
     live_[br.column] = {lo, std::max<std::int64_t>(br.to(), static_cast<std::int64_t>(br.from)), br.to(), true};
     ++next_drawn_;
   }
+  // Every column is worked out the same way, with no branch on what it
+  // holds: the arrows of a busy program begin and end on most lines.
   Cell cells[Branches::kMaxColumns + 2];
   const int n = b_.columns;
-  int first_end = -1;
+  int first_end = n;
   bool target = false;
   for (int c = 0; c < n; ++c) {
-    const Live& a = live_[c];
-    Cell cell = blank;
-    if (a.on && a.lo <= at && at <= a.hi) {
-      cell = a.lo == a.hi ? self : at == a.lo ? top : at == a.hi ? bottom : vertical;
-      if (cell != vertical) {
-        if (first_end < 0) first_end = c;
-        if (a.to == at) target = true;
-      }
-    }
-    cells[c] = cell;
+    Live& a = live_[c];
+    const bool inside = a.on & (a.lo <= at) & (at <= a.hi);
+    // vertical, top, bottom, or self where the arrow begins and ends here.
+    const int cell = -static_cast<int>(inside) & (vertical + (at == a.lo) + 2 * (at == a.hi));
+    const bool end = cell >= top;
+    first_end = end && first_end == n ? c : first_end;
+    target = target || (end && a.to == at);
+    cells[c] = static_cast<Cell>(cell);
+    a.on = a.on && a.hi > at;
   }
   cells[n] = cells[n + 1] = blank;
-  if (first_end >= 0) {
-    for (int c = first_end + 1; c < n; ++c) {
-      if (cells[c] == blank) cells[c] = horizontal;
-      else if (cells[c] == vertical) cells[c] = cross;
-    }
+  if (first_end < n) {
+    // From the leftmost end on, a horizontal runs to the line.
+    constexpr Cell kCrossed[] = {horizontal, cross, top, bottom, self, horizontal, cross, head};
+    for (int c = first_end + 1; c < n; ++c) cells[c] = kCrossed[cells[c]];
     cells[n] = horizontal;
     cells[n + 1] = target ? head : horizontal;
-  }
-  for (int c = 0; c < n; ++c) {
-    if (live_[c].on && live_[c].hi <= at) live_[c].on = false;
   }
   const Glyph* glyph = opts_.ascii ? kAsciiCells : kBoxCells;
   const auto put_cells = [&](char* p) {
@@ -211,8 +208,10 @@ char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
   // arrows still drawn.
   next_end_ = next_drawn_ < b_.drawn.size() ? arrow_top(b_.list[b_.drawn[next_drawn_]]) : std::numeric_limits<std::int64_t>::max();
   for (int c = 0; c < n; ++c) {
-    cells[c] = live_[c].on ? vertical : blank;
-    if (live_[c].on) next_end_ = std::min(next_end_, live_[c].hi);
+    const bool on = live_[c].on;
+    cells[c] = static_cast<Cell>(on * vertical);
+    const std::int64_t off = static_cast<std::int64_t>(on) - 1;  // all ones for a column without an arrow
+    next_end_ = std::min(next_end_, (live_[c].hi & ~off) | (std::numeric_limits<std::int64_t>::max() & off));
   }
   cells[n] = cells[n + 1] = blank;
   passing_size_ = static_cast<std::size_t>(put_cells(passing_) - passing_);
