@@ -100,7 +100,7 @@ void CollectBranches(benchmark::State& state) {
   state.counters["branches"] = static_cast<double>(branches);
   report(state, groups, digits.size());
 }
-BENCHMARK(CollectBranches)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(CollectBranches)->Arg(1 << 20);
 
 void Normalise(benchmark::State& state, const char* codeset) {
   std::string error;
