@@ -25,6 +25,13 @@ using F = io::IoFailure;
 // on the disk ahead (io/replacing_file.h).
 constexpr off_t kLargeSource = 1 << 20;
 
+// Digits handed to a listing at once: their text (a plain line is about
+// three bytes a digit, a line of the views up to about fifteen) is handed
+// on before the next are taken, so that it stays within the room taken for
+// it once. Every page the program touches costs a fault.
+constexpr std::size_t kDigitsAtOnce = 1 << 14;
+constexpr std::size_t kTextRoom = 2 * io::kBlock + 15 * kDigitsAtOnce;
+
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 Problem failed(const F& f) { return {Problem::Kind::io, f, {}, 0}; }
@@ -35,7 +42,9 @@ Problem failed(const F& f) { return {Problem::Kind::io, f, {}, 0}; }
 class Destination {
  public:
   Destination(const Target& target, const text::Codec& codec, bool large)
-      : target_(target), codec_(codec), large_(large) {}
+      : target_(target), codec_(codec), large_(large) {
+    text_.reserve(kTextRoom);
+  }
 
   int open() {
     switch (target_.kind) {
@@ -102,16 +111,25 @@ class Destination {
   std::string encoded_;
 };
 
-// Reads the digit string that `digits` reads to its end into `listing` (a
-// Listing or a ViewListing); its text goes to `out` a block at a time.
+// Pushes `digits` into `listing` (a Listing or a ViewListing); its text
+// goes to `out` a block at a time. Returns 0 or the errno of a write.
+template <class Listing>
+int push_digits(std::string_view digits, Listing& listing, Destination& out) {
+  for (std::size_t at = 0; at < digits.size(); at += kDigitsAtOnce) {
+    listing.push(digits.substr(at, kDigitsAtOnce), out.text());
+    if (int err = out.flush_if_full()) return err;
+  }
+  return 0;
+}
+
+// Reads the digit string that `digits` reads to its end into `listing`.
 template <class Listing>
 Problem list_digits(io::Reader& digits, const std::string& name, Listing& listing, Destination& out) {
   for (;;) {
     std::string_view chunk;
     if (int err = digits.next(chunk)) return failed({F::Op::read, F::Object::intermediate, name, err});
     if (chunk.empty()) return {};
-    listing.push(chunk, out.text());
-    if (int err = out.flush_if_full()) return out.failure(err);
+    if (int err = push_digits(chunk, listing, out)) return out.failure(err);
   }
 }
 
@@ -137,10 +155,7 @@ Problem through_tmpfile(Source& source, Destination& out, const text::Codec& cod
 class IntoListing final : public source::SettledSink {
  public:
   IntoListing(disasm::Listing& listing, Destination& out) : listing_(listing), out_(out) {}
-  int take(std::string_view digits) override {
-    listing_.push(digits, out_.text());
-    return out_.flush_if_full();
-  }
+  int take(std::string_view digits) override { return push_digits(digits, listing_, out_); }
 
  private:
   disasm::Listing& listing_;

@@ -4,9 +4,12 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-#include <utility>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <queue>
+#include <utility>
+#include <vector>
 
 #include "disasm/render.h"
 #include "disasm/walk.h"
@@ -192,31 +195,23 @@ std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to()
 // Gives each arrow the leftmost column that is free over all its lines;
 // the arrows are taken by their upper line, longer ones first, so an arrow
 // that encloses another stands to the left of it. The arrows left out for
-// want of a free column are counted.
+// want of a free column are counted. The branches come in the order of
+// their addresses, and an arrow's upper line lies at most kReach bytes
+// before its branch: the arrows are put in order through a queue that
+// holds only those near the line being placed, never all of them.
 void BranchCollector::draw() {
   const std::vector<Branch>& list = b_.list;
-  // Sorted by a key of their own, not through the list: the upper line,
-  // then the length from the longest down, then the branch's place. A
-  // length is at most kReach, 11 bits; a place, 18.
+  // An arrow waiting for its column: its upper line, the length from the
+  // longest down, then its place in the list. A length is at most kReach,
+  // 11 bits; a place, 18.
   static_assert(kReach < (1 << 11) && Branches::kMaxBranches <= (1 << 18));
-  std::vector<std::pair<std::int64_t, std::uint32_t>> keys;
-  keys.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const Branch& br = list[i];
-    if (br.verdict != Verdict::ok) continue;
-    const auto longer_first = static_cast<std::uint32_t>((1 << 11) - 1 - std::abs(br.delta));
-    keys.emplace_back(arrow_top(br), longer_first << 18 | static_cast<std::uint32_t>(i));
-  }
-  std::sort(keys.begin(), keys.end());
-  std::vector<std::uint32_t>& order = b_.drawn;
-  order.reserve(keys.size());
-  for (const auto& key : keys) order.push_back(key.second & ((1 << 18) - 1));
-  keys = {};
+  using Waiting = std::pair<std::int64_t, std::uint32_t>;
+  std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
+  b_.drawn.reserve(list.size());
   // The last line of each column's arrow.
   std::array<std::int64_t, Branches::kMaxColumns> busy_to;
   busy_to.fill(-1);
-  std::size_t kept = 0;
-  for (const std::uint32_t i : order) {
+  const auto place = [&](std::uint32_t i) {
     Branch& br = b_.list[i];
     const std::int64_t top = arrow_top(br);
     br.column = kNoColumn;
@@ -225,15 +220,24 @@ void BranchCollector::draw() {
         busy_to[static_cast<std::size_t>(c)] = top + std::abs(br.delta);
         br.column = static_cast<std::uint16_t>(c);
         b_.columns = std::max(b_.columns, c + 1);
-        break;
+        b_.drawn.push_back(i);
+        return;
       }
     }
-    if (br.column == kNoColumn)
-      ++b_.left_out;
-    else
-      order[kept++] = i;
+    ++b_.left_out;
+  };
+  for (std::size_t i = 0; i <= list.size(); ++i) {
+    // No arrow from here on begins before this branch's reach.
+    const std::int64_t before = i < list.size() ? static_cast<std::int64_t>(list[i].from) - kReach
+                                                : std::numeric_limits<std::int64_t>::max();
+    while (!waiting.empty() && waiting.top().first < before) {
+      place(waiting.top().second & ((1 << 18) - 1));
+      waiting.pop();
+    }
+    if (i == list.size() || list[i].verdict != Verdict::ok) continue;
+    const auto longer_first = static_cast<std::uint32_t>((1 << 11) - 1 - std::abs(list[i].delta));
+    waiting.emplace(arrow_top(list[i]), longer_first << 18 | static_cast<std::uint32_t>(i));
   }
-  order.resize(kept);
 }
 
 }  // namespace irga5::disasm

@@ -48,8 +48,8 @@ inline constexpr std::uint16_t kNoColumn = 0xFFFF;
 
 struct Branches {
   // More branches than this in one program are refused rather than kept:
-  // 262144 records of 24 bytes, and indexes of 4 bytes each for the arrows
-  // and the cross-reference: 8 MB at most.
+  // 262144 records of 24 bytes and an index of 4 bytes for each drawn
+  // arrow: 7 MB at most.
   static constexpr std::size_t kMaxBranches = 262144;
   // The margin has at most this many columns of arrows; an arrow that
   // finds none free is left out of the drawing (and counted).

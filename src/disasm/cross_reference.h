@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "disasm/branches.h"
@@ -30,21 +33,23 @@ class CrossReference {
  private:
   // Branches in a piece, the last target's all kept together.
   static constexpr std::size_t kPieceBranches = 2048;
-  // Puts the branches in the order of their targets and counts them.
-  void begin();
-  // Where piece `k` begins in order_: at the first branch of a target.
-  std::size_t piece_start(std::size_t k) const;
-  void put_piece(std::size_t k, std::string& out) const;
+  // A branch waiting for its line: its target, then its place in the list
+  // (which is in address order: a lower place is a lower address).
+  using Waiting = std::pair<std::int64_t, std::uint32_t>;
+
+  // Takes into the queue every branch that may reach `to` or below.
+  void take_up_to(std::int64_t to);
 
   const Branches& b_;
   std::int64_t origin_;
-  // The branches by their targets, and by their own addresses where they
-  // share one: indexes into the list, which stays in address order for the
-  // lines.
-  std::vector<std::uint32_t> order_;
-  std::size_t pieces_ = 0;
+  // The branches come in the order of their addresses, and a target lies
+  // at most BranchCollector::kReach bytes from its branch: they are put in
+  // the order of their targets through a queue that holds only those near
+  // the line being made, never all of them.
+  std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting_;
+  std::size_t next_ = 0;  // the first branch of the list not yet in the queue
   bool begun_ = false;
-  std::size_t next_ = 0;  // the piece put() appends next
+  bool done_ = false;
   std::size_t bad_branches_ = 0, targets_ = 0, bad_targets_ = 0;
 };
 

@@ -8,8 +8,6 @@
 #include "io/write_all.h"
 
 namespace irga5::io {
-BlockWriter::BlockWriter() { buf_.reserve(kBlock + kBlock / 2); }
-
 int BlockWriter::write(std::string_view bytes) {
   if (bytes.size() >= kBlock) {
     // A large piece goes to the descriptor as it is, not copied through the buffer.
@@ -17,6 +15,10 @@ int BlockWriter::write(std::string_view bytes) {
     flushed_ += bytes.size();
     return write_all(fd_, bytes);
   }
+  // The buffer takes its room the first time it is needed: a writer that
+  // is handed whole blocks never touches it. Every page the program
+  // touches costs the system a fault.
+  if (buf_.capacity() < kBlock) buf_.reserve(kBlock + kBlock / 2);
   buf_.append(bytes);
   return buf_.size() >= kBlock ? flush() : 0;
 }

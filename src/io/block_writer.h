@@ -10,7 +10,6 @@ namespace irga5::io {
 
 class BlockWriter {
  public:
-  BlockWriter();
   // The descriptor written to; the writer does not own it.
   void attach(int fd) { fd_ = fd; }
   int fd() const { return fd_; }

@@ -27,7 +27,9 @@ class SettledSink {
 
 class SettledDigits final : public DigitSink {
  public:
-  explicit SettledDigits(SettledSink& next) : next_(next) {}
+  // The digits of a piece of the source are held at once: their room is
+  // taken once.
+  explicit SettledDigits(SettledSink& next) : next_(next) { held_.reserve(io::kBlock); }
 
   void append(std::string_view digits) override;
   void retract(std::uint64_t count) override;
