@@ -10,6 +10,7 @@
 #include "disasm/view_listing.h"
 #include "io/block.h"
 #include "io/descriptor_output.h"
+#include "io/large_pages.h"
 #include "io/replacing_file.h"
 #include "io/scratch_file.h"
 #include "source/prepare.h"
@@ -203,7 +204,8 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   io::ScratchFile scratch;
   if (int err = scratch.open()) return failed({F::Op::write, F::Object::intermediate, {}, err});
   // First reading: the branches and the verdicts on their targets.
-  disasm::BranchCollector collector(views.origin, views.jumps);
+  io::LargePages large;
+  disasm::BranchCollector collector(views.origin, views.jumps, &large);
   IntoBranches into(collector, views.checks(), scratch);
   source::SettledDigits digits(into);
   if (F f = source::read_source(source.reader, source.name, codec, digits, F::Object::intermediate, {}))

@@ -4,15 +4,12 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <limits>
 #include <memory>
-#include <queue>
-#include <utility>
 #include <vector>
 
 #include "disasm/render.h"
 #include "disasm/walk.h"
+#include "disasm/window_sort.h"
 
 namespace irga5::disasm {
 
@@ -44,7 +41,8 @@ struct BranchCollector::Noting {
   }
 };
 
-BranchCollector::BranchCollector(std::uint64_t bazovyjadres, bool arrows) : arrows_(arrows) {
+BranchCollector::BranchCollector(std::uint64_t bazovyjadres, bool arrows, std::pmr::memory_resource* memory)
+    : b_(memory), arrows_(arrows) {
   b_.list.reserve(Branches::kMaxBranches);
   counters_.bazovyjadres = counters_.printaddress = bazovyjadres;
 }
@@ -195,48 +193,40 @@ std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to()
 // Gives each arrow the leftmost column that is free over all its lines;
 // the arrows are taken by their upper line, longer ones first, so an arrow
 // that encloses another stands to the left of it. The arrows left out for
-// want of a free column are counted. The branches come in the order of
-// their addresses, and an arrow's upper line lies at most kReach bytes
-// before its branch: the arrows are put in order through a queue that
-// holds only those near the line being placed, never all of them.
+// want of a free column are counted.
 void BranchCollector::draw() {
-  const std::vector<Branch>& list = b_.list;
-  // An arrow waiting for its column: its upper line, the length from the
-  // longest down, then its place in the list. A length is at most kReach,
-  // 11 bits; a place, 18.
-  static_assert(kReach < (1 << 11) && Branches::kMaxBranches <= (1 << 18));
-  using Waiting = std::pair<std::int64_t, std::uint32_t>;
-  std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
+  const std::pmr::vector<Branch>& list = b_.list;
+  // An arrow's length is at most kReach, 11 bits, above its place.
+  static_assert(kReach < (1 << 11));
+  const auto arrow = [&list](std::size_t i, WindowSort::Item& item) {
+    const Branch& br = list[i];
+    if (br.verdict != Verdict::ok) return false;
+    const auto longer_first = static_cast<std::uint32_t>((1 << 11) - 1 - std::abs(br.delta));
+    item = {arrow_top(br), longer_first << 18 | static_cast<std::uint32_t>(i)};
+    return true;
+  };
   b_.drawn.reserve(list.size());
   // The last line of each column's arrow.
   std::array<std::int64_t, Branches::kMaxColumns> busy_to;
   busy_to.fill(-1);
-  const auto place = [&](std::uint32_t i) {
-    Branch& br = b_.list[i];
-    const std::int64_t top = arrow_top(br);
-    br.column = kNoColumn;
-    for (int c = 0; c < Branches::kMaxColumns; ++c) {
-      if (busy_to[static_cast<std::size_t>(c)] < top) {
-        busy_to[static_cast<std::size_t>(c)] = top + std::abs(br.delta);
-        br.column = static_cast<std::uint16_t>(c);
-        b_.columns = std::max(b_.columns, c + 1);
-        b_.drawn.push_back(i);
-        return;
+  WindowSort in_order;
+  for (auto ready = in_order.next(list, arrow); !ready.empty(); ready = in_order.next(list, arrow)) {
+    for (const WindowSort::Item& item : ready) {
+      const std::uint32_t i = item.second & WindowSort::kPlace;
+      Branch& br = b_.list[i];
+      const std::int64_t top = item.first;
+      br.column = kNoColumn;
+      for (int c = 0; c < Branches::kMaxColumns; ++c) {
+        if (busy_to[static_cast<std::size_t>(c)] < top) {
+          busy_to[static_cast<std::size_t>(c)] = top + std::abs(br.delta);
+          br.column = static_cast<std::uint16_t>(c);
+          b_.columns = std::max(b_.columns, c + 1);
+          b_.drawn.push_back(i);
+          break;
+        }
       }
+      if (br.column == kNoColumn) ++b_.left_out;
     }
-    ++b_.left_out;
-  };
-  for (std::size_t i = 0; i <= list.size(); ++i) {
-    // No arrow from here on begins before this branch's reach.
-    const std::int64_t before = i < list.size() ? static_cast<std::int64_t>(list[i].from) - kReach
-                                                : std::numeric_limits<std::int64_t>::max();
-    while (!waiting.empty() && waiting.top().first < before) {
-      place(waiting.top().second & ((1 << 18) - 1));
-      waiting.pop();
-    }
-    if (i == list.size() || list[i].verdict != Verdict::ok) continue;
-    const auto longer_first = static_cast<std::uint32_t>((1 << 11) - 1 - std::abs(list[i].delta));
-    waiting.emplace(arrow_top(list[i]), longer_first << 18 | static_cast<std::uint32_t>(i));
   }
 }
 

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
@@ -55,7 +56,9 @@ struct Branches {
   // finds none free is left out of the drawing (and counted).
   static constexpr int kMaxColumns = 16;
 
-  std::vector<Branch> list;           // in the order of the branches' addresses
+  explicit Branches(std::pmr::memory_resource* memory = std::pmr::get_default_resource()) : list(memory) {}
+
+  std::pmr::vector<Branch> list;      // in the order of the branches' addresses
   std::vector<std::uint32_t> drawn;   // indexes into `list` of the drawn arrows, by their upper line
   int columns = 0;                    // the margin's width in arrow columns
   std::size_t left_out = 0;           // arrows not drawn: no column was free
@@ -68,10 +71,11 @@ class BranchCollector {
   // The farthest a target lies from its branch, in bytes.
   static constexpr std::int64_t kReach = 1 + 16 * 99 + 99;
 
-  // The room for the most branches is taken at once: only what is used of
-  // it is ever touched, and the records are never moved. With `arrows`,
-  // every arrow of a good target gets its column at the end.
-  explicit BranchCollector(std::uint64_t bazovyjadres, bool arrows = true);
+  // The room for the most branches is taken at once, from `memory`: only
+  // what is used of it is ever touched, and the records are never moved.
+  // With `arrows`, every arrow of a good target gets its column at the end.
+  explicit BranchCollector(std::uint64_t bazovyjadres, bool arrows = true,
+                           std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
   // Takes the next digits. False once the program is known to have more
   // than Branches::kMaxBranches branches (the rest is not looked at).

@@ -31,17 +31,9 @@ char* put_address(char* w, std::int64_t address) {
 
 }  // namespace
 
-void CrossReference::take_up_to(std::int64_t to) {
-  const std::vector<Branch>& list = b_.list;
-  while (next_ < list.size() && static_cast<std::int64_t>(list[next_].from) - BranchCollector::kReach <= to) {
-    waiting_.emplace(list[next_].to(), static_cast<std::uint32_t>(next_));
-    ++next_;
-  }
-}
-
 bool CrossReference::put(std::string& out) {
   if (done_) return false;
-  const std::vector<Branch>& list = b_.list;
+  const std::pmr::vector<Branch>& list = b_.list;
   if (!begun_) {
     out += "\nПерекрёстные ссылки: адрес перехода, что там, откуда переходят\n";
     begun_ = true;
@@ -60,16 +52,21 @@ bool CrossReference::put(std::string& out) {
       w = batch;
     }
   };
+  // By the target, then by the place in the list, which is in address
+  // order: a lower place is a branch at a lower address.
+  const auto by_target = [&list](std::size_t i, WindowSort::Item& item) {
+    item = {list[i].to(), static_cast<std::uint32_t>(i)};
+    return true;
+  };
   for (std::size_t lines_of = 0; lines_of < kPieceBranches;) {
-    if (waiting_.empty()) {
-      if (next_ == list.size()) break;
-      take_up_to(list[next_].to());
+    if (at_ == ready_.size()) {
+      ready_ = in_order_.next(list, by_target);
+      at_ = 0;
+      if (ready_.empty()) break;
     }
-    // The first waiting branch is the next one only once every branch that
-    // may reach as low has been taken in.
-    take_up_to(waiting_.top().first);
-    const std::int64_t to = waiting_.top().first;
-    const Branch& first = list[waiting_.top().second];
+    // The branches that share a target are side by side among those ready.
+    const std::int64_t to = ready_[at_].first;
+    const Branch& first = list[ready_[at_].second];
     room(kLineRoom);
     w = put_address(w, to + origin_);
     if (first.verdict == Verdict::ok) {
@@ -83,9 +80,8 @@ bool CrossReference::put(std::string& out) {
     }
     ++targets_;
     w = put_str(w, "  <- ");
-    for (bool more = false; !waiting_.empty() && waiting_.top().first == to; more = true, ++lines_of) {
-      const Branch& br = list[waiting_.top().second];
-      waiting_.pop();
+    for (bool more = false; at_ < ready_.size() && ready_[at_].first == to; more = true, ++at_, ++lines_of) {
+      const Branch& br = list[ready_[at_].second];
       if (br.verdict != Verdict::ok) ++bad_branches_;
       room(kFromRoom);
       if (more) w = put_str(w, ", ");
@@ -94,7 +90,7 @@ bool CrossReference::put(std::string& out) {
     *w++ = '\n';
   }
   out.append(batch, static_cast<std::size_t>(w - batch));
-  if (!waiting_.empty() || next_ != list.size()) return true;
+  if (!ready_.empty()) return true;
   out += "Переходов: ";
   append_int(out, static_cast<std::int64_t>(list.size()));
   out += ", из них с ошибочным адресом: ";

@@ -9,13 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <queue>
+#include <span>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "disasm/branches.h"
+#include "disasm/window_sort.h"
 
 namespace irga5::disasm {
 
@@ -33,21 +31,12 @@ class CrossReference {
  private:
   // Branches in a piece, the last target's all kept together.
   static constexpr std::size_t kPieceBranches = 2048;
-  // A branch waiting for its line: its target, then its place in the list
-  // (which is in address order: a lower place is a lower address).
-  using Waiting = std::pair<std::int64_t, std::uint32_t>;
-
-  // Takes into the queue every branch that may reach `to` or below.
-  void take_up_to(std::int64_t to);
-
   const Branches& b_;
   std::int64_t origin_;
-  // The branches come in the order of their addresses, and a target lies
-  // at most BranchCollector::kReach bytes from its branch: they are put in
-  // the order of their targets through a queue that holds only those near
-  // the line being made, never all of them.
-  std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting_;
-  std::size_t next_ = 0;  // the first branch of the list not yet in the queue
+  // The branches in the order of their targets, a window at a time.
+  WindowSort in_order_;
+  std::span<const WindowSort::Item> ready_;
+  std::size_t at_ = 0;  // the next of ready_
   bool begun_ = false;
   bool done_ = false;
   std::size_t bad_branches_ = 0, targets_ = 0, bad_targets_ = 0;

@@ -76,7 +76,7 @@ ViewListing::ViewListing(const ViewOptions& opts, const Branches& branches)
 // Finds the first branch with a note at or after the address `after`,
 // looking from the last one found.
 void ViewListing::find_note(std::uint64_t after) {
-  const std::vector<Branch>& list = b_.list;
+  const std::pmr::vector<Branch>& list = b_.list;
   std::size_t& next = next_note_;
   while (next < list.size() && (list[next].from < after || list[next].verdict == Verdict::ok)) ++next;
   note_at_ = next < list.size() ? list[next].from : std::numeric_limits<std::uint64_t>::max();
