@@ -62,6 +62,9 @@ struct Row {
   // True for a row whose fields are at most tetrads copied as they stand:
   // its text is its texts and the tetrads, with nothing computed.
   bool copies = true;
+  // The field that is a branch target, or Field::none: no row has more
+  // than one.
+  Field target = Field::none;
 
   constexpr Row() = default;
   constexpr Row(std::string_view before_, Field first_ = Field::none, std::string_view between_ = {},
@@ -71,6 +74,7 @@ struct Row {
             after.size == 0;
     for (Field f : {first, second, last}) {
       if (f > Field::A2) copies = false;
+      if (is_target(f)) target = f;
       if (f == Field::bit || f == Field::short_to) values |= kHighValue;
       if (f == Field::forward || f == Field::backward) values |= kBothValues;
     }
@@ -84,13 +88,8 @@ struct Row {
   constexpr bool empty() const { return before.size == 0 && first == Field::none; }
 };
 
-// The field of `row` that is a branch target, or Field::none: no row has
-// more than one.
-constexpr Field target_field(const Row& row) {
-  for (Field f : {row.first, row.second, row.last})
-    if (is_target(f)) return f;
-  return Field::none;
-}
+// The field of `row` that is a branch target, or Field::none.
+constexpr Field target_field(const Row& row) { return row.target; }
 
 template <std::size_t N>
 using Texts = std::array<std::string_view, N>;
