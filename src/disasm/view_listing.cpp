@@ -168,10 +168,15 @@ char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
   }
   // Every column is worked out the same way, with no branch on what it
   // holds: the arrows of a busy program begin and end on most lines.
+  // The cells of this line, and of the lines after it up to the next end
+  // of an arrow: the verticals of the arrows still drawn.
   Cell cells[Branches::kMaxColumns + 2];
+  Cell passing[Branches::kMaxColumns + 2];
   const int n = b_.columns;
   int first_end = n;
   bool target = false;
+  next_end_ = next_drawn_ < b_.drawn.size() ? arrow_top(b_.list[b_.drawn[next_drawn_]])
+                                            : std::numeric_limits<std::int64_t>::max();
   for (int c = 0; c < n; ++c) {
     Live& a = live_[c];
     const bool inside = a.on & (a.lo <= at) & (at <= a.hi);
@@ -181,9 +186,13 @@ char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
     first_end = end && first_end == n ? c : first_end;
     target = target || (end && a.to == at);
     cells[c] = static_cast<Cell>(cell);
-    a.on = a.on && a.hi > at;
+    a.on = a.on & (a.hi > at);
+    passing[c] = static_cast<Cell>(a.on * vertical);
+    const std::int64_t off = static_cast<std::int64_t>(a.on) - 1;  // all ones for a column without an arrow
+    next_end_ = std::min(next_end_, (a.hi & ~off) | (std::numeric_limits<std::int64_t>::max() & off));
   }
   cells[n] = cells[n + 1] = blank;
+  passing[n] = passing[n + 1] = blank;
   if (first_end < n) {
     // From the leftmost end on, a horizontal runs to the line.
     constexpr Cell kCrossed[] = {horizontal, cross, top, bottom, self, horizontal, cross, head};
@@ -192,7 +201,7 @@ char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
     cells[n + 1] = target ? head : horizontal;
   }
   const Glyph* glyph = opts_.ascii ? kAsciiCells : kBoxCells;
-  const auto put_cells = [&](char* p) {
+  const auto put_cells = [&](char* p, const Cell* cells) {
     if (opts_.color) p = put_str(p, kArrowColour);
     for (int c = 0; c < n + 2; ++c) {
       std::memcpy(p, glyph[cells[c]].bytes, 4);
@@ -202,19 +211,8 @@ char* ViewListing::put_margin_ends(char* w, std::int64_t at) {
     *p++ = ' ';
     return p;
   };
-  w = put_cells(w);
-
-  // The lines after this one, up to the next end: the verticals of the
-  // arrows still drawn.
-  next_end_ = next_drawn_ < b_.drawn.size() ? arrow_top(b_.list[b_.drawn[next_drawn_]]) : std::numeric_limits<std::int64_t>::max();
-  for (int c = 0; c < n; ++c) {
-    const bool on = live_[c].on;
-    cells[c] = static_cast<Cell>(on * vertical);
-    const std::int64_t off = static_cast<std::int64_t>(on) - 1;  // all ones for a column without an arrow
-    next_end_ = std::min(next_end_, (live_[c].hi & ~off) | (std::numeric_limits<std::int64_t>::max() & off));
-  }
-  cells[n] = cells[n + 1] = blank;
-  passing_size_ = static_cast<std::size_t>(put_cells(passing_) - passing_);
+  w = put_cells(w, cells);
+  passing_size_ = static_cast<std::size_t>(put_cells(passing_, passing) - passing_);
   return w;
 }
 
