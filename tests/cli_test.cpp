@@ -60,10 +60,25 @@ TEST(CommandLine, UsageErrorsTouchNothing) {
       {{"prog.txt", "-o"}, "опции «-o» нужен аргумент"},
       {{"prog.txt", "--output"}, "опции «--output» нужен аргумент"},
       {{"--no-sound=yes"}, "опции «--no-sound» не нужен аргумент"},
-      {{"-o", "x.diz"}, "опции -o нужен хотя бы один ФАЙЛ"},
+      // Options that only a run with FILEs uses: without FILE the dialogue
+      // would run and drop them.
+      {{"-o", "x.diz"}, "опции «-o» нужен хотя бы один ФАЙЛ"},
+      {{"--jumps"}, "опции «--jumps» нужен хотя бы один ФАЙЛ"},
+      {{"--no-sound", "--jumps=ascii"}, "опции «--jumps» нужен хотя бы один ФАЙЛ"},
+      {{"--xref", "--no-sound"}, "опции «--xref» нужен хотя бы один ФАЙЛ"},
+      {{"--color=always"}, "опции «--color» нужен хотя бы один ФАЙЛ"},
+      {{"--color"}, "опции «--color» нужен хотя бы один ФАЙЛ"},
+      {{"--origin=500"}, "опции «--origin» нужен хотя бы один ФАЙЛ"},
+      {{"--origin=500", "--jumps"}, "опции «--origin» нужен хотя бы один ФАЙЛ"},  // the first one named
       {{"-o", "x.diz", "prog.txt", "prog.txt"},
        "опция -o с именем файла годится только для одного ФАЙЛА (-o - - для нескольких)"},
-      {{"--output=-", "--no-sound"}, "опции -o нужен хотя бы один ФАЙЛ"},
+      {{"--output=-", "--no-sound"}, "опции «--output» нужен хотя бы один ФАЙЛ"},
+      // --origin says what it takes, below the value and above it.
+      {{"--origin=-1", "prog.txt"}, "неверное значение опции --origin: «-1» (нужно десятичное число от 0 до 4611686018427387904)"},
+      {{"--origin=4611686018427387905", "prog.txt"},
+       "неверное значение опции --origin: «4611686018427387905» (нужно десятичное число от 0 до 4611686018427387904)"},
+      {{"--origin=99999999999999999999999", "prog.txt"},
+       "неверное значение опции --origin: «99999999999999999999999» (нужно десятичное число от 0 до 4611686018427387904)"},
       // An empty name is most often an unset variable of a script.
       {{"-o", "", "prog.txt"}, "опции «-o» нужно непустое имя файла"},
       {{"--output=", "prog.txt"}, "опции «--output» нужно непустое имя файла"},

@@ -114,11 +114,11 @@ std::vector<Case> cases() {
       {"dangling link",
        [](const Scratch& s) { std::filesystem::create_symlink("nowhere.txt", s.path("link.txt")); }, "link.txt",
        Outcome::not_found},
-      // Read whole before it is replaced: its title line too.
+      // Listed, and left as it was: its title line too.
       {"source named tmpfile", [](const Scratch& s) { s.put("tmpfile", "title\n" + kProg); }, "tmpfile",
        Outcome::listing,
        [](const Scratch& s, const RunResult&) {
-         EXPECT_EQ(s.get("tmpfile"), "0600040005010512");
+         EXPECT_EQ(s.get("tmpfile"), "title\n" + kProg);
          listing_is(s, "tmpfile.diz", "tmpfile", kProgLines);
        }},
       // ulimit -f counts blocks of 512 or 1024 bytes: 4 blocks hold the
@@ -171,7 +171,9 @@ TEST(Hostile, InputsAndSituations) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find("Операция завершена успешно."), std::string::npos);
-        EXPECT_EQ(s.get("tmpfile").find_first_not_of("0123456789"), std::string::npos);
+        if (c.typed != "tmpfile") {
+          EXPECT_EQ(s.get("tmpfile").find_first_not_of("0123456789"), std::string::npos);
+        }
         break;
       case Outcome::not_found:
         EXPECT_EQ(r.status, 0);

@@ -114,7 +114,8 @@ TEST(Run, ListingNames) {
         EXPECT_NE(r.out.find(std::string("Дизассемблируем файл  ") + c.typed + "   Размер: 0 Кбайт\n\n"),
                   std::string::npos) << label;
         EXPECT_TRUE(r.out.ends_with(std::string("в файле  ") + c.listing + "\n\n")) << label << r.out;
-        EXPECT_EQ(s.get("tmpfile"), "0600040005010512") << label;
+        // A source that is "tmpfile" itself keeps its text.
+        EXPECT_EQ(s.get("tmpfile"), std::string(c.source) == "tmpfile" ? kProg : "0600040005010512") << label;
       } else {
         EXPECT_EQ(r.out, "") << label;
         EXPECT_EQ(r.err, "") << label;
@@ -226,6 +227,50 @@ TEST(Run, ListingThatWouldOverwriteItsSourceIsRefused) {
     EXPECT_TRUE(r.out.ends_with(kFilePrompt + kSameFile + kFailureTone)) << r.out;
     EXPECT_EQ(s.names(), before);
     EXPECT_EQ(s.get(c.typed), kProg);
+  }
+}
+
+// A source that is the file "tmpfile" of the current directory, by any
+// name, is listed and left exactly as it was; any other source, a link
+// named "tmpfile" included, leaves "tmpfile" with its digit string.
+TEST(Run, SourceThatIsTmpfileIsKept) {
+  const std::string text = "; my program\n0600\n0400\n0501\n0512\n";
+  struct Case {
+    const char* label;
+    const char* setup;  // shell commands in the directory, which holds `text` as "tmpfile"
+    const char* typed;
+    const char* listing;
+    bool kept;  // "tmpfile" keeps `text`; else it holds the digits
+  };
+  const Case cases[] = {
+      {"the name itself", "", "tmpfile", "tmpfile.diz", true},
+      {"./tmpfile", "", "./tmpfile", "./tmpfile.diz", true},
+      {"a symbolic link to it", "ln -s tmpfile tf.txt", "tf.txt", "tf.diz", true},
+      {"a link to a link to it", "ln -s tmpfile l1 && ln -s l1 l2.txt", "l2.txt", "l2.diz", true},
+      {"a hard link of it", "ln tmpfile hard.txt", "hard.txt", "hard.diz", true},
+      {"through the directory's own path", "", "../work/tmpfile", "../work/tmpfile.diz", true},
+      {"another file", "cp tmpfile other.txt", "other.txt", "other.diz", false},
+      // "tmpfile" a link to the source: the link is replaced, the source kept.
+      {"tmpfile a link to the source", "mv tmpfile src.txt && ln -s src.txt tmpfile", "src.txt", "src.diz", false},
+      {"tmpfile in another directory", "mkdir d && mv tmpfile d/tmpfile", "d/tmpfile", "d/tmpfile.diz", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Scratch s;
+    s.put("tmpfile", text);
+    ASSERT_EQ(s.run("", "C.UTF-8", "", "/usr/bin:/bin", std::string("exec /bin/sh -c ") + quote(c.setup + std::string("\ntrue"))).status, 0);
+    const RunResult r = s.run(std::string("n\n") + c.typed + "\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(s.dir() / c.listing), header(c.typed) + kProgLines);
+    if (c.kept) {
+      EXPECT_EQ(s.get("tmpfile"), text);
+    } else {
+      EXPECT_EQ(s.get("tmpfile"), "0600040005010512");
+      EXPECT_FALSE(fs::is_symlink(s.path("tmpfile")));
+    }
+    // Whatever the source was reached through still reads the same.
+    EXPECT_EQ(read_file(s.dir() / c.typed), text);
   }
 }
 

@@ -134,12 +134,12 @@ std::vector<Case> cases() {
        "$AS_NOBODY \"$IRGA5_BIN\" -o /dev/null prog.txt >out", 0, "", {"out", "prog.txt"},
        [](const Scratch& s, const RunResult&) { EXPECT_EQ(text_of(s, "out"), ""); }, true},
       {"-o - with standard output open on the source", "$AS_NOBODY \"$IRGA5_BIN\" -o - prog.txt 1<>prog.txt", 1,
-       "irga5dis: файл листинга совпадает с исходным файлом «-»\n", {"prog.txt"}, nullptr, true},
+       "irga5dis: файл листинга «-» совпадает с исходным файлом «prog.txt»\n", {"prog.txt"}, nullptr, true},
       {"-o /dev/stdout with standard output open on the source",
        "$AS_NOBODY \"$IRGA5_BIN\" -o /dev/stdout prog.txt 1<>prog.txt", 1,
-       "irga5dis: файл листинга совпадает с исходным файлом «/dev/stdout»\n", {"prog.txt"}, nullptr, true},
+       "irga5dis: файл листинга «/dev/stdout» совпадает с исходным файлом «prog.txt»\n", {"prog.txt"}, nullptr, true},
       {"-o a link to the source", "ln -s prog.txt same.lst && \"$IRGA5_BIN\" -o same.lst prog.txt", 1,
-       "irga5dis: файл листинга совпадает с исходным файлом «same.lst»\n", {"prog.txt", "same.lst"},
+       "irga5dis: файл листинга «same.lst» совпадает с исходным файлом «prog.txt»\n", {"prog.txt", "same.lst"},
        [](const Scratch& s, const RunResult&) { EXPECT_EQ(link_of(s, "same.lst"), "prog.txt"); }},
   };
 }

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,16 +127,22 @@ struct Options {
   enum class Colour { never, automatic, always } colour = Colour::never;
   bool jumps_ascii = false;  // --jumps=ascii
   bool views_asked = false;
+  // The first option given that only a run with FILEs uses, as its long
+  // name (or -o); empty when there is none.
+  std::string needs_file;
 };
 
-// True when `text` is a non-negative decimal integer that fits; its value
+// The highest first address: far below the top, so that no address of the
+// listing wraps.
+constexpr std::uint64_t kOriginLimit = std::uint64_t{1} << 62;
+
+// True when `text` is a decimal integer from 0 to kOriginLimit; its value
 // in `value`.
 bool parse_origin(const char* text, std::uint64_t& value) {
   const std::string_view s(text);
   if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  // Far below the top, so that no address of the listing wraps.
-  return ec == std::errc() && end == s.data() + s.size() && value <= (std::uint64_t{1} << 62);
+  return ec == std::errc() && end == s.data() + s.size() && value <= kOriginLimit;
 }
 
 // --color=auto: colours on a terminal that shows them, unless NO_COLOR.
@@ -197,6 +205,7 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
                                       " нужно непустое имя файла");
         opts.has_output = true;
         opts.output = optarg;
+        if (opts.needs_file.empty()) opts.needs_file = arg.starts_with("--") ? "--output" : "-o";
         break;
       case kNoSoundOption:
         opts.sound = false;
@@ -206,9 +215,11 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
           return usage_error(con, "неверное значение опции --jumps: " + con.quote(optarg) + " (можно ascii)");
         opts.views.jumps = opts.views_asked = true;
         opts.jumps_ascii = optarg != nullptr;
+        if (opts.needs_file.empty()) opts.needs_file = "--jumps";
         break;
       case kXrefOption:
         opts.views.xref = opts.views_asked = true;
+        if (opts.needs_file.empty()) opts.needs_file = "--xref";
         break;
       case kColorOption: {
         const std::string_view when = optarg != nullptr ? optarg : "auto";
@@ -217,13 +228,15 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
         else if (when == "never") opts.colour = Options::Colour::never;
         else return usage_error(con, "неверное значение опции --color: " + con.quote(when) + " (можно auto, always, never)");
         opts.views_asked = true;
+        if (opts.needs_file.empty()) opts.needs_file = "--color";
         break;
       }
       case kOriginOption:
         if (!parse_origin(optarg, opts.views.origin))
           return usage_error(con, "неверное значение опции --origin: " + con.quote(optarg) +
-                                      " (нужно целое неотрицательное десятичное число)");
+                                      " (нужно десятичное число от 0 до " + std::to_string(kOriginLimit) + ")");
         opts.views_asked = true;
+        if (opts.needs_file.empty()) opts.needs_file = "--origin";
         break;
       case 'h':
         return answer(con, kUsage, true);
@@ -238,63 +251,104 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
     }
   }
   for (int i = optind; i < argc; ++i) opts.files.emplace_back(argv[i]);
-  if (opts.has_output && opts.files.empty()) return usage_error(con, "опции -o нужен хотя бы один ФАЙЛ");
+  // Without FILE the dialogue runs, which would drop such an option.
+  if (opts.files.empty() && !opts.needs_file.empty())
+    return usage_error(con, "опции " + con.quote(opts.needs_file) + " нужен хотя бы один ФАЙЛ");
   if (opts.has_output && opts.output != "-" && opts.files.size() != 1)
     return usage_error(con, "опция -o с именем файла годится только для одного ФАЙЛА (-o - - для нескольких)");
   return -1;
 }
 
-// What a name is, to tell whether two names are one file: the device and
-// the inode where the file exists, else the absolute path with "." and ".."
-// and links of its directory resolved.
-struct Identity {
-  bool exists = false;
+// A directory entry, to tell whether writing a listing under one name
+// replaces another FILE: the directory (by device and inode where it
+// exists, else by its absolute path) and the last component. A listing
+// replaces the entry its name ends in, never what a link there points to,
+// and an entry holding a hard link of a FILE leaves the FILE's own name
+// untouched.
+struct Entry {
+  bool known = false;
   dev_t dev = 0;
   ino_t ino = 0;
-  std::string path;
+  std::string dir;  // when the directory does not exist
+  std::string base;
 
-  bool operator==(const Identity& o) const {
-    return exists == o.exists && (exists ? dev == o.dev && ino == o.ino : path == o.path);
+  bool operator==(const Entry& o) const {
+    return known && o.known && base == o.base && dir == o.dir && dev == o.dev && ino == o.ino;
   }
 };
 
-Identity identity(const std::string& name) {
-  Identity id;
+// The entry the name `path` ends in, its last component not followed.
+Entry entry_of(const std::string& path) {
+  Entry e;
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  e.base = slash == std::string::npos ? path : path.substr(slash + 1);
+  e.known = true;
   struct stat st {};
-  if (stat(name.c_str(), &st) == 0) {
-    id.exists = true;
-    id.dev = st.st_dev;
-    id.ino = st.st_ino;
-    return id;
+  if (stat(dir.c_str(), &st) == 0) {
+    e.dev = st.st_dev;
+    e.ino = st.st_ino;
+    return e;
   }
-  const std::size_t slash = name.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   char resolved[PATH_MAX];
-  id.path = (realpath(dir.c_str(), resolved) != nullptr ? std::string(resolved) : dir) + "/" + base;
-  return id;
+  e.dir = realpath(dir.c_str(), resolved) != nullptr ? std::string(resolved) : dir;
+  return e;
+}
+
+// The entry a source's name reaches once every link is followed: the one
+// whose replacement would take the source's text away.
+Entry source_entry(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return {};  // it is not there to be listed
+  return entry_of(resolved);
+}
+
+// Standard input, as a FILE of the run: a regular file by its device and
+// inode, else nothing a listing could replace.
+struct InputFile {
+  bool regular = false;
+  struct stat st {};
+};
+
+InputFile input_file() {
+  InputFile in;
+  in.regular = fstat(STDIN_FILENO, &in.st) == 0 && S_ISREG(in.st.st_mode);
+  return in;
+}
+
+// True when writing a listing under `name` replaces the file standard input
+// reads: the name is that very file, not a link to it.
+bool replaces_input(const std::string& name, const InputFile& in) {
+  struct stat st {};
+  return in.regular && lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == in.st.st_dev &&
+         st.st_ino == in.st.st_ino;
 }
 
 // Looks at all the FILEs before anything is written: a FILE whose listing
 // another FILE named before it already writes, or whose listing would
-// replace another FILE of the same run, is refused with one line naming
-// both. Returns, for each FILE, whether it is refused.
+// replace another FILE of the same run (standard input included when it
+// reads a regular file), is refused with one line naming both. Returns,
+// for each FILE, whether it is refused.
 std::vector<bool> refuse_clashes(Console& con, const Options& opts) {
   const std::size_t n = opts.files.size();
   std::vector<bool> refused(n, false);
   if (opts.has_output) return refused;  // one FILE to a named file, or all to standard output
-  std::vector<Identity> sources(n), listings(n);
+  std::vector<Entry> sources(n), listings(n);
   std::vector<std::string> names(n);
+  const InputFile input = input_file();
   for (std::size_t i = 0; i < n; ++i) {
     if (opts.files[i] == "-") continue;
-    sources[i] = identity(opts.files[i]);
+    sources[i] = source_entry(opts.files[i]);
     names[i] = listing_name(opts.files[i]);
-    listings[i] = identity(names[i]);
+    listings[i] = entry_of(names[i]);
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (opts.files[i] == "-") continue;
     for (std::size_t k = 0; k < n && !refused[i]; ++k) {
-      if (k == i || opts.files[k] == "-" || !(listings[i] == sources[k])) continue;
+      if (k == i) continue;
+      const bool replaces =
+          opts.files[k] == "-" ? replaces_input(names[i], input) : listings[i] == sources[k];
+      if (!replaces) continue;
       con.error("листинг " + con.quote(names[i]) + " файла " + con.quote(opts.files[i]) + " заменил бы файл " +
                 con.quote(opts.files[k]) + " той же командной строки; он не записан");
       refused[i] = true;
@@ -341,12 +395,19 @@ bool list_file(Console& con, const Options& opts, const std::string& file, Close
   return !p;
 }
 
-}  // namespace
+// The listing of one FILE, which may also fail for want of memory: then
+// its partly written listing is dropped as on any other failure, the memory
+// it held is given back, and the next FILE goes on.
+bool list_one(Console& con, const Options& opts, const std::string& file, ClosedStreams closed) {
+  try {
+    return list_file(con, opts, file, closed);
+  } catch (const std::bad_alloc&) {
+    con.out_of_memory(file);
+    return false;
+  }
+}
 
-int command_line(int argc, char** argv) {
-  // Before any file is opened: none may land on a standard descriptor.
-  const ClosedStreams closed = guard_standard_descriptors();
-  Console con(text::locale_codec(), closed.output);
+int run(int argc, char** argv, ClosedStreams closed, Console& con) {
   Options opts;
   if (const int status = parse(argc, argv, con, opts); status >= 0) return status;
   std::string epoch;
@@ -364,8 +425,51 @@ int command_line(int argc, char** argv) {
   const std::vector<bool> refused = refuse_clashes(con, opts);
   int status = 0;
   for (std::size_t i = 0; i < opts.files.size(); ++i)
-    if (refused[i] || !list_file(con, opts, opts.files[i], closed)) status = 1;
+    if (refused[i] || !list_one(con, opts, opts.files[i], closed)) status = 1;
   return status;
+}
+
+// When memory is so short that even the exception telling so cannot be
+// made (the run's first steps, where the C++ runtime may have found no room
+// for its reserve either), or a want of memory escapes every handler: the
+// fixed error line and status 1 rather than an abort and a core. Unnamed
+// files in the making vanish with the process.
+[[noreturn]] void on_terminate() {
+  bool memory = true;
+  if (const std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      memory = false;
+    }
+  }
+  if (memory) {
+    report_out_of_memory();
+    _exit(1);
+  }
+  abort();
+}
+
+}  // namespace
+
+int command_line(int argc, char** argv) {
+  std::set_terminate(on_terminate);
+  // Before any file is opened: none may land on a standard descriptor.
+  const ClosedStreams closed = guard_standard_descriptors();
+  try {
+    Console con(text::locale_codec(), closed.output);
+    try {
+      return run(argc, argv, closed, con);
+    } catch (const std::bad_alloc&) {
+      // Outside any one FILE's listing: what was taken is given back by now.
+      report_out_of_memory(con);
+      return 1;
+    }
+  } catch (const std::bad_alloc&) {
+    report_out_of_memory();
+    return 1;
+  }
 }
 
 }  // namespace irga5::console

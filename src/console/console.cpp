@@ -185,4 +185,11 @@ void Console::report(const io::IoFailure& f) {
   write_error(what, f.file, f.err != 0 ? std::strerror(f.err) : std::string_view(), named);
 }
 
+void report_out_of_memory(Console& con) { con.error("не хватает памяти"); }
+
+void report_out_of_memory() {
+  static constexpr std::string_view kLine = "irga5dis: не хватает памяти\n";
+  (void)io::write_all(STDERR_FILENO, kLine);
+}
+
 }  // namespace irga5::console

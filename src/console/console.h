@@ -79,6 +79,9 @@ class Console {
   std::string quote(std::string_view bytes) const;
   // The error line of a failed step.
   void report(const io::IoFailure& failure);
+  // The error line of a listing not made for want of memory; `file` is
+  // named even when empty.
+  void out_of_memory(std::string_view file) { write_error("не хватает памяти для листинга файла", file, {}, true); }
 
   const text::Codec& codec() const { return codec_; }
 
@@ -94,5 +97,11 @@ class Console {
   int output_err_ = 0;
   int input_err_ = 0;
 };
+
+// The error line of a run that ran out of memory outside any one listing.
+void report_out_of_memory(Console& con);
+// The same where even the console could not be made: a fixed line in
+// UTF-8, written without taking memory.
+void report_out_of_memory();
 
 }  // namespace irga5::console

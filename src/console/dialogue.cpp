@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-
+#include <new>
 #include <string>
 
 #include "config.h"
@@ -173,11 +173,9 @@ void say_done(Console& con, bool sound, const std::string& listing) {
   con.line();
 }
 
-// The dialogue and the run itself. Returns the exit status.
-int talk(Console& con, bool sound) {
-  Source source;
-  int status = 0;
-  if (!ask_for_source(con, sound, source, status)) return status;
+// The listing of the source opened, and the closing words. Returns the
+// exit status.
+int list_and_say(Console& con, bool sound, Source& source) {
   const std::string listing = listing_name(source.name);
   Target target;
   if (const Problem p = choose_target(listing, false, source, target)) {
@@ -192,11 +190,32 @@ int talk(Console& con, bool sound) {
   return 0;
 }
 
+// The dialogue and the run itself. Returns the exit status.
+int talk(Console& con, bool sound) {
+  Source source;
+  int status = 0;
+  if (!ask_for_source(con, sound, source, status)) return status;
+  try {
+    return list_and_say(con, sound, source);
+  } catch (const std::bad_alloc&) {
+    // The listing not committed is dropped on the way here, and the
+    // memory it held given back.
+    con.out_of_memory(source.name);
+    return 1;
+  }
+}
+
 }  // namespace
 
 int run_dialogue(bool sound, bool output_closed) {
   Console con(text::locale_codec(), output_closed);
-  const int status = talk(con, sound);
+  int status;
+  try {
+    status = talk(con, sound);
+  } catch (const std::bad_alloc&) {
+    report_out_of_memory(con);
+    status = 1;
+  }
   con.flush();
   if (const int err = con.output_error()) {
     // The run's files are in place; only the console went nowhere.

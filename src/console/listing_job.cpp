@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "disasm/branches.h"
@@ -35,7 +36,12 @@ constexpr std::size_t kTextRoom = 2 * io::kBlock + 15 * kDigitsAtOnce;
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-Problem failed(const F& f) { return {Problem::Kind::io, f, {}, 0}; }
+// A failure of the scratch file (the only intermediate file without a
+// name) is told with the directory it was made in, which TMPDIR chooses.
+Problem failed(const F& f) {
+  if (f.object == F::Object::intermediate && f.file.empty()) return {Problem::Kind::scratch, f, {}, 0, {}};
+  return {Problem::Kind::io, f, {}, 0, {}};
+}
 
 // Where the listing's bytes go, in the locale's encoding: the output its
 // target names, opened once, and the text laid out for it, handed on a
@@ -135,14 +141,17 @@ Problem list_digits(io::Reader& digits, const std::string& name, Listing& listin
 }
 
 // The dialogue's route: the digits are written to "tmpfile" and read back
-// from it.
+// from it (or from a scratch file, for a source that is "tmpfile" itself).
 Problem through_tmpfile(Source& source, Destination& out, const text::Codec& codec) {
   io::Reader digits;
-  if (F f = source::prepare_tmpfile(source.reader, source.name, codec, digits)) return failed(f);
+  io::ScratchFile scratch;
+  bool into_tmpfile = true;
+  if (F f = source::prepare_tmpfile(source.reader, source.name, codec, scratch, digits, into_tmpfile))
+    return failed(f);
   // The listing is created only once the whole source has been read.
   if (int err = out.open()) return out.failure(err);
   disasm::Listing listing;
-  const std::string tmpfile = source::kTmpfile;
+  const std::string tmpfile = into_tmpfile ? source::kTmpfile : "";
   if (Problem p = list_digits(digits, tmpfile, listing, out)) return p;
   // The digits must be this run's own: their file has a name now, and
   // another program may have written to it through that name meanwhile.
@@ -172,7 +181,7 @@ Problem one_pass(Source& source, Destination& out, const text::Codec& codec) {
   source::SettledDigits digits(into);
   if (F f = source::read_source(source.reader, source.name, codec, digits, F::Object::intermediate, {}))
     return digits.failed_next() ? out.failure(f.err) : failed(f);
-  if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0};
+  if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0, {}};
   listing.finish(out.text());
   return {};
 }
@@ -210,9 +219,9 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   source::SettledDigits digits(into);
   if (F f = source::read_source(source.reader, source.name, codec, digits, F::Object::intermediate, {}))
     return failed(f);
-  if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0};
+  if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0, {}};
   if (views.checks() && (!into.fits() || !collector.finish()))
-    return {Problem::Kind::too_many_branches, {}, source.name, 0};
+    return {Problem::Kind::too_many_branches, {}, source.name, 0, {}};
 
   // Second reading: the lines, then the cross-reference a piece at a time.
   if (int err = scratch.rewind()) return failed({F::Op::read, F::Object::intermediate, {}, err});
@@ -266,7 +275,7 @@ Problem choose_target(const std::string& name, bool named_by_user, const Source&
   }
   if (target.kind == Target::Kind::replace && lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
       !S_ISLNK(st.st_mode))
-    return {Problem::Kind::not_a_file, {}, name, st.st_mode};
+    return {Problem::Kind::not_a_file, {}, name, st.st_mode, {}};
 
   // Never over its own source: the listing would destroy what it lists.
   const struct stat& src = source.reader.status();
@@ -274,7 +283,7 @@ Problem choose_target(const std::string& name, bool named_by_user, const Source&
   const bool own = target.kind == Target::Kind::standard_output
                        ? fstat(STDOUT_FILENO, &st) == 0 && same_file(st, src)
                        : stat(name.c_str(), &st) == 0 && same_file(st, src);
-  if (own) return {Problem::Kind::own_source, {}, target.path.empty() ? name : target.path, 0};
+  if (own) return {Problem::Kind::own_source, {}, source.name, 0, name};
   return {};
 }
 
@@ -303,8 +312,19 @@ void report(Console& con, const Problem& p) {
       con.report(p.io);
       return;
     case Problem::Kind::own_source:
-      con.error("файл листинга совпадает с исходным файлом", p.file);
+      if (p.listing == p.file) con.error("файл листинга совпадает с исходным файлом", p.file);
+      else con.error("файл листинга " + con.quote(p.listing) + " совпадает с исходным файлом", p.file);
       return;
+    case Problem::Kind::scratch: {
+      // Where io/scratch_file.h makes it.
+      const char* tmpdir = std::getenv("TMPDIR");
+      const bool set = tmpdir != nullptr && *tmpdir != '\0';
+      std::string what = p.io.op == F::Op::read ? "не удалось прочитать" : "не удалось записать";
+      what += " промежуточный файл в каталоге ";
+      what += set ? "TMPDIR " + con.quote(tmpdir) : con.quote("/tmp") + " (TMPDIR не задан)";
+      con.error(what, {}, p.io.err);
+      return;
+    }
     case Problem::Kind::not_a_file: {
       const char* what = S_ISDIR(p.type)    ? "это каталог"
                          : S_ISFIFO(p.type) ? "это именованный канал, а не обычный файл"

@@ -49,6 +49,7 @@ struct Problem {
   enum class Kind {
     none,
     io,             // a read or write failed, or a file changed meanwhile: `io` tells
+    scratch,        // the scratch file in the directory for temporary files failed: `io` tells
     own_source,     // the listing would be written over its own source
     not_a_file,     // the listing's name is a device, a FIFO, a socket or a directory
     no_code_group,  // the source holds no code line
@@ -56,8 +57,9 @@ struct Problem {
   };
   Kind kind = Kind::none;
   io::IoFailure io;
-  std::string file;  // the listing's name (own_source, not_a_file) or the source's
-  mode_t type = 0;   // not_a_file: what the name is
+  std::string file;     // the source's name (own_source, no_code_group) or the listing's (not_a_file)
+  mode_t type = 0;      // not_a_file: what the name is
+  std::string listing;  // own_source: the listing's name as given, "-" for standard output
 
   explicit operator bool() const { return kind != Kind::none; }
 };

@@ -48,8 +48,22 @@ io::IoFailure read_source(io::Reader& in, const std::string& inputfile, const te
 }
 
 io::IoFailure prepare_tmpfile(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
-                              io::Reader& digits_back) {
+                              io::ScratchFile& scratch, io::Reader& digits_back, bool& into_tmpfile) {
   const std::string name = kTmpfile;
+  // By what the source is: the file under the name "tmpfile" here, not a
+  // link there, which would be replaced and leave what it points to alone.
+  struct stat here {};
+  const struct stat& src = in.status();
+  into_tmpfile = !(lstat(name.c_str(), &here) == 0 && S_ISREG(here.st_mode) && S_ISREG(src.st_mode) &&
+                   here.st_dev == src.st_dev && here.st_ino == src.st_ino);
+  if (!into_tmpfile) {
+    if (int err = scratch.open()) return {F::Op::write, F::Object::intermediate, {}, err};
+    FileSink digits(scratch);
+    if (F f = read_source(in, inputfile, codec, digits, F::Object::intermediate, {})) return f;
+    if (int err = scratch.rewind()) return {F::Op::read, F::Object::intermediate, {}, err};
+    digits_back.attach(scratch.fd());
+    return {};
+  }
   io::ReplacingFile tmp;
   if (int err = tmp.open(name)) return {F::Op::write, F::Object::intermediate, name, err};
   FileSink digits(tmp);

@@ -10,6 +10,7 @@
 
 #include "io/failure.h"
 #include "io/reader.h"
+#include "io/scratch_file.h"
 #include "source/normalise.h"
 #include "text/codec.h"
 
@@ -27,10 +28,12 @@ io::IoFailure read_source(io::Reader& in, const std::string& inputfile, const te
                                DigitSink& digits, io::IoFailure::Object sink_object, const std::string& sink_name);
 
 // Normalises the source into "tmpfile", which is replaced only once the
-// whole source has been read and all its digits written, so a source that
-// is "tmpfile" itself is read whole first. On success `digits` reads the
-// file from its start.
+// whole source has been read and all its digits written. A source that is
+// "tmpfile" itself (under that name, through a link, or as a hard link of
+// it) would lose its text that way: its digits go to `scratch` instead, an
+// unnamed file, and "tmpfile" stays as it was. On success `digits` reads
+// the digits from their start; `into_tmpfile` says where they went.
 io::IoFailure prepare_tmpfile(io::Reader& in, const std::string& inputfile, const text::Codec& codec,
-                              io::Reader& digits);
+                              io::ScratchFile& scratch, io::Reader& digits, bool& into_tmpfile);
 
 }  // namespace irga5::source
