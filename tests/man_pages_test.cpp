@@ -1,16 +1,22 @@
 // The two manual pages, docs/irga5dis.1 (English) and docs/irga5dis.ru.1
 // (Russian), say the same things: the same sections and subsections in the
 // same order, the same texts of the program quoted in bold, the same
-// examples, and the same numbers in their rules.
+// examples, and the same numbers in their rules; and the error lines they
+// list are the lines the program writes.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "run_harness.h"
 
 namespace irga5::testing {
 namespace {
@@ -234,6 +240,131 @@ TEST(ManPages, SameNumbersInTheRules) {
   const std::set<std::string> russian = numbers(russian_page());
   EXPECT_TRUE(russian.contains("65536")) << joined(russian);
   EXPECT_EQ(joined(english), joined(russian));
+}
+
+
+// An error line of the DIAGNOSTICS section: the bold request after .TP whose
+// text starts with "irga5dis:", as the page shows it, and as a pattern in
+// which each italic argument (a placeholder) stands for any text.
+struct Message {
+  std::string shown;
+  std::regex pattern;
+};
+
+std::string regex_escaped(const std::string& text) {
+  static const std::string special = R"(\^$.|?*+()[]{})";
+  std::string out;
+  for (const char c : text) {
+    if (special.find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::vector<Message> error_messages(const std::vector<std::string>& lines) {
+  std::vector<Message> messages;
+  bool inside = false, after_tp = false;
+  for (const std::string& line : lines) {
+    const std::string request = request_of(line);
+    if (request == ".SH") inside = line.find("DIAGNOSTICS") != std::string::npos ||
+                                   line.find("ДИАГНОСТИКА") != std::string::npos;
+    if (!inside) continue;
+    if (request == ".TP") {
+      after_tp = true;
+      continue;
+    }
+    const bool was_after_tp = after_tp;
+    after_tp = false;
+    if (!was_after_tp || (request != ".B" && request != ".BI")) continue;
+    const std::vector<std::string> args = arguments(line);
+    std::string shown, pattern;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string text = plain(args[i]);
+      // .B: every argument is bold; .BI: bold and italic by turns.
+      const bool italic = request == ".BI" && i % 2 == 1;
+      shown += italic ? "<" + text + ">" : text;
+      pattern += italic ? std::string(".+") : regex_escaped(text);
+    }
+    if (shown.starts_with("irga5dis: ")) messages.push_back({shown, std::regex(pattern)});
+  }
+  return messages;
+}
+
+// The program's error lines as the pages list them: each line it writes in
+// the runs below is one of a page's lines, and each line of a page is
+// written by one of the runs, but for the few that no run here can bring
+// about.
+TEST(ManPages, ErrorLinesAreTheProgramsOwn) {
+  const std::vector<std::string> commands = {
+      "\"$IRGA5_BIN\" nope.txt",
+      "\"$IRGA5_BIN\" -o - p.txt >/dev/full",
+      "printf 'n\\n' | \"$IRGA5_BIN\" --no-sound >/dev/null",
+      "head -c 70000 /dev/zero | tr '\\0' a | \"$IRGA5_BIN\" --no-sound >/dev/null",
+      "\"$IRGA5_BIN\" --no-sound <. >/dev/null",
+      "cp p.txt p.diz && \"$IRGA5_BIN\" p.diz",
+      "\"$IRGA5_BIN\" -o - p.txt 1<>p.txt",
+      "TMPDIR=/nonexistent \"$IRGA5_BIN\" --xref p.txt",
+      "SOURCE_DATE_EPOCH=yesterday \"$IRGA5_BIN\" p.txt",
+      "\"$IRGA5_BIN\" --bogus",
+      "\"$IRGA5_BIN\" p.txt -o",
+      "\"$IRGA5_BIN\" --no-sound=yes",
+      "\"$IRGA5_BIN\" --jumps",
+      "\"$IRGA5_BIN\" -o x.lst p.txt p.txt",
+      "\"$IRGA5_BIN\" -o '' p.txt",
+      "\"$IRGA5_BIN\" --jumps=wide p.txt",
+      "\"$IRGA5_BIN\" --color=sometimes p.txt",
+      "\"$IRGA5_BIN\" --origin=-1 p.txt",
+  };
+  // Lines of the pages that no run here brings about: a file changed by
+  // another program in the instant it is read, a /tmp that fails, memory
+  // that runs out before the first listing (tests/memory_test.cpp).
+  const std::vector<std::string> not_brought_about = {
+      "другая программа изменила промежуточный файл",
+      "другая программа изменила исходный файл",
+      "(TMPDIR не задан)",
+  };
+  const std::string bare_out_of_memory = "irga5dis: не хватает памяти";
+  std::vector<std::string> written;
+  for (const std::string& command : commands) {
+    Scratch s;
+    s.put("p.txt", kProg);
+    const RunResult r = s.run("", "C.UTF-8", "", "/usr/bin:/bin", "exec /bin/sh -c " + quote(command));
+    EXPECT_NE(r.err, "") << command;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) written.push_back(line);
+  }
+  // The listing of a FILE the memory ran out for: under a limit that lets
+  // the program start but not take the reading views' room.
+  if (std::system("command -v prlimit >/dev/null 2>&1") == 0) {
+    Scratch s;
+    s.put("p.txt", kProg);
+    for (std::uint64_t kib = 16384; kib < 256 * 1024; kib += 1024) {
+      const std::string limit = "prlimit --as=" + std::to_string(kib * 1024) + " \"$IRGA5_BIN\" ";
+      if (s.run("", "C.UTF-8", "", "/usr/bin:/bin", "exec /bin/sh -c " + quote(limit + "--version >/dev/null"))
+              .status != 0)
+        continue;
+      const RunResult r =
+          s.run("", "C.UTF-8", "", "/usr/bin:/bin", "exec /bin/sh -c " + quote(limit + "--jumps --xref p.txt"));
+      if (r.status == 1 && r.err.find("для листинга файла") != std::string::npos) written.push_back(r.err.substr(0, r.err.find('\n')));
+      break;
+    }
+  }
+  for (const auto* page : {&english_page(), &russian_page()}) {
+    const std::vector<Message> messages = error_messages(*page);
+    ASSERT_GT(messages.size(), 10u);
+    for (const std::string& line : written) {
+      bool listed = false;
+      for (const Message& m : messages) listed = listed || std::regex_match(line, m.pattern);
+      EXPECT_TRUE(listed) << "not in " << (page == &english_page() ? "irga5dis.1" : "irga5dis.ru.1") << ": " << line;
+    }
+    for (const Message& m : messages) {
+      bool exempt = m.shown == bare_out_of_memory;
+      for (const std::string& e : not_brought_about) exempt = exempt || m.shown.find(e) != std::string::npos;
+      bool seen = false;
+      for (const std::string& line : written) seen = seen || std::regex_match(line, m.pattern);
+      EXPECT_TRUE(seen || exempt) << "no run writes: " << m.shown;
+    }
+  }
 }
 
 }  // namespace
