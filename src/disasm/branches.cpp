@@ -16,10 +16,7 @@ namespace irga5::disasm {
 // Notes the kind of every byte and the branches.
 // Performance-critical: runs once per instruction of the program. Inlined
 // into the walk, so that nothing of the decoded instruction that it does
-// not look at (the characters) is worked out. The kinds are written
-// through a pointer of the visitor's own, which the walk keeps in a
-// register: a vector's end, stored and loaded again for every byte, would
-// hold up the walk.
+// not look at (the characters) is worked out.
 struct BranchCollector::Noting {
   ByteKind* kind;  // where the next kind goes
   std::vector<Branch>* branches;

@@ -23,10 +23,9 @@ namespace irga5::disasm {
 //   visitor(const Fetch& f, const Decoded& d, std::uint64_t addressbyte)
 // with the byte offset of its first byte. Returns the digits consumed.
 //
-// The counters and the visitor live in local copies while the loop runs:
-// a visitor writes lines or kinds through pointers, which could alias
-// them, so that they would be stored and loaded again for every
-// instruction. A visitor is therefore small: pointers and counters.
+// The counters and the visitor are local copies while the loop runs, so
+// that they stay in registers; a visitor is therefore small: pointers and
+// counters.
 // Performance-critical: runs once per instruction of the program.
 template <class Visitor>
 std::size_t walk(std::string_view window, bool at_end, Counters& counters, Visitor& visitor) {
