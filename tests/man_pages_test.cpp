@@ -335,7 +335,13 @@ TEST(ManPages, ErrorLinesAreTheProgramsOwn) {
   }
   // The listing of a FILE the memory ran out for: under a limit that lets
   // the program start but not take the reading views' room.
-  if (std::system("command -v prlimit >/dev/null 2>&1") == 0) {
+  // AddressSanitizer maps its shadow memory first, beyond any such limit.
+#if defined(__SANITIZE_ADDRESS__)
+  const bool memory_line_sought = false;
+#else
+  const bool memory_line_sought = std::system("command -v prlimit >/dev/null 2>&1") == 0;
+#endif
+  if (memory_line_sought) {
     Scratch s;
     s.put("p.txt", kProg);
     for (std::uint64_t kib = 16384; kib < 256 * 1024; kib += 1024) {
@@ -345,7 +351,9 @@ TEST(ManPages, ErrorLinesAreTheProgramsOwn) {
         continue;
       const RunResult r =
           s.run("", "C.UTF-8", "", "/usr/bin:/bin", "exec /bin/sh -c " + quote(limit + "--jumps --xref p.txt"));
-      if (r.status == 1 && r.err.find("для листинга файла") != std::string::npos) written.push_back(r.err.substr(0, r.err.find('\n')));
+      if (r.status == 1 && r.err.find("для листинга файла") != std::string::npos) {
+        written.push_back(r.err.substr(0, r.err.find('\n')));
+      }
       break;
     }
   }
@@ -358,7 +366,8 @@ TEST(ManPages, ErrorLinesAreTheProgramsOwn) {
       EXPECT_TRUE(listed) << "not in " << (page == &english_page() ? "irga5dis.1" : "irga5dis.ru.1") << ": " << line;
     }
     for (const Message& m : messages) {
-      bool exempt = m.shown == bare_out_of_memory;
+      bool exempt = m.shown == bare_out_of_memory ||
+                    (!memory_line_sought && m.shown.starts_with(bare_out_of_memory));
       for (const std::string& e : not_brought_about) exempt = exempt || m.shown.find(e) != std::string::npos;
       bool seen = false;
       for (const std::string& line : written) seen = seen || std::regex_match(line, m.pattern);

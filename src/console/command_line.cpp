@@ -429,6 +429,9 @@ int run(int argc, char** argv, ClosedStreams closed, Console& con) {
   return status;
 }
 
+// The C++ runtime's own handler of an exception that nothing caught.
+std::terminate_handler usual_terminate = nullptr;
+
 // When memory is so short that even the exception telling so cannot be
 // made (the run's first steps, where the C++ runtime may have found no room
 // for its reserve either), or a want of memory escapes every handler: the
@@ -448,13 +451,16 @@ int run(int argc, char** argv, ClosedStreams closed, Console& con) {
     report_out_of_memory();
     _exit(1);
   }
+  // Any other exception that escapes is a fault: told as the runtime
+  // tells it.
+  if (usual_terminate != nullptr) usual_terminate();
   abort();
 }
 
 }  // namespace
 
 int command_line(int argc, char** argv) {
-  std::set_terminate(on_terminate);
+  usual_terminate = std::set_terminate(on_terminate);
   // Before any file is opened: none may land on a standard descriptor.
   const ClosedStreams closed = guard_standard_descriptors();
   try {
