@@ -54,15 +54,21 @@ deps: deps-run
 # The program alone, in the debug build dir with the tests switched off, so
 # that neither GoogleTest nor the test units stand between a fresh clone and
 # the first question. `make test` later switches them on in the same dir and
-# reuses what is built. One line while it builds; the compiler's output only
-# when the build fails.
+# reuses what is built, on every core. All of cmake's output goes to the
+# log, and is shown only when the build fails. At a terminal one line shows
+# how far the build has got, its percentage rewritten in place
+# (cmake/progress.awk, which also writes the log and ends with the build's
+# own status); elsewhere (a pipe, a CI log) the build says nothing but its
+# first line.
 BUILD_LOG := build/debug/build-program.log
 define build_program
 	@command -v cmake >/dev/null || \
 	  { echo "cmake is not installed; \`make deps-run\` (or \`make run\`) installs what the build needs." >&2; exit 1; }
-	@echo "Building irga5dis in build/debug..."
-	@cmake --preset debug -DIRGA5_TESTS=OFF >/dev/null
-	@cmake --build --preset debug -j $(JOBS) --target irga5dis >$(BUILD_LOG) 2>&1 || \
+	@if [ -t 1 ]; then tty=1; printf 'Building irga5dis in build/debug:   0%%'; \
+	else tty=0; echo "Building irga5dis in build/debug..."; fi; \
+	cmake --preset debug -DIRGA5_TESTS=OFF >/dev/null || { [ $$tty = 0 ] || echo; exit 1; }; \
+	{ cmake --build --preset debug -j $(JOBS) --target irga5dis 2>&1; echo "build-status $$?"; } | \
+	awk -v tty=$$tty -v logfile='$(BUILD_LOG)' -f cmake/progress.awk || \
 	  { cat $(BUILD_LOG) >&2; echo "The build failed; its output is above and in $(BUILD_LOG)." >&2; exit 1; }
 endef
 
