@@ -35,7 +35,7 @@ install(FILES "${_irga5_gz_dir}/man-ru/irga5dis.1.gz" DESTINATION ${CMAKE_INSTAL
 install(FILES docs/simulator.md docs/formats.md docs/disassembler.md docs/instructions.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/copyright "${_irga5_gz_dir}/changelog.Debian.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME irga5dis)
-install(FILES examples/prog.txt examples/demo.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/prog.txt examples/demo.txt examples/reading.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Completion of the options and file names in bash, where the bash-completion
 # package looks for it on demand, named after the command it completes.
 install(FILES packaging/bash-completion/irga5dis DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
