@@ -20,19 +20,6 @@ namespace {
 const std::string kEarlier = "earlier listing\n";
 const std::string kOutOfMemory = "irga5dis: не хватает памяти";
 
-// A program of `groups` code groups, the same every time.
-std::string program(int groups) {
-  std::string text;
-  std::uint32_t x = 2024;
-  char line[8];
-  for (int i = 0; i < groups; ++i) {
-    x = x * 1103515245u + 12345u;
-    std::snprintf(line, sizeof line, "%02u%02u\n", (x >> 16) % 16, (x >> 8) % 16);
-    text += line;
-  }
-  return text;
-}
-
 bool have_prlimit() { return std::system("command -v prlimit >/dev/null 2>&1") == 0; }
 
 RunResult shell(const Scratch& s, const std::string& command, const std::string& input = "") {
@@ -91,7 +78,7 @@ TEST(Memory, ShortOfMemoryIsAnErrorLineNeverAnAbort) {
   };
   Scratch base;
   base.put("p.txt", kProg);
-  base.put("big.txt", program(2'000'000));
+  base.put("big.txt", generated_program(2'000'000));
   // The listings each case makes without a limit.
   std::vector<std::vector<std::string>> want;
   for (const Case& c : cases) {

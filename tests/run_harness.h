@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -64,6 +65,20 @@ inline const std::string kProgLines =
     "3      .. 0512      END\n"
     "Контрольная сумма всех байт:  33\n"
     "Контрольная сумма без кода 0512:  16\n";
+
+// A program of `groups` code groups, the same every time: a linear
+// congruential sequence over all first bytes and second tetrads.
+inline std::string generated_program(int groups) {
+  std::string text;
+  std::uint32_t x = 12345;
+  char line[8];
+  for (int i = 0; i < groups; ++i) {
+    x = x * 1103515245u + 12345u;
+    std::snprintf(line, sizeof line, "%02u%02u\n", (x >> 16) % 16, (x >> 8) % 16);
+    text += line;
+  }
+  return text;
+}
 
 // The header of the listing of the source typed as `name`.
 inline std::string header(const std::string& name) {

@@ -423,20 +423,6 @@ TEST(Scripts, CommandLines) {
   }
 }
 
-// A program of `groups` code groups, the same every time: a linear
-// congruential sequence over all first bytes and second tetrads.
-std::string generated_program(int groups) {
-  std::string text;
-  std::uint32_t x = 12345;
-  char line[8];
-  for (int i = 0; i < groups; ++i) {
-    x = x * 1103515245u + 12345u;
-    std::snprintf(line, sizeof line, "%02u%02u\n", (x >> 16) % 16, (x >> 8) % 16);
-    text += line;
-  }
-  return text;
-}
-
 // The command line reads its source in one pass, taking back the digits of
 // a line that turns out not to be a code line; its listing is the bytes the
 // dialogue writes through its tmpfile.
