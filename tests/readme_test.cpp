@@ -122,7 +122,9 @@ TEST(Readme, ExamplesRunInOrderInOneDirectory) {
     const RunResult r = s.run("", "C.UTF-8", "", "/usr/bin:/bin", "exec /bin/sh -c " + quote(c.text));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    if (c.shows_output) EXPECT_EQ(without_names_line(r.out), without_names_line(c.output));
+    if (c.shows_output) {
+      EXPECT_EQ(without_names_line(r.out), without_names_line(c.output));
+    }
   }
 }
 

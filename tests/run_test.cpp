@@ -212,11 +212,6 @@ TEST(Run, ListingThatWouldOverwriteItsSourceIsRefused) {
          s.put("prog.txt", kProg);
          std::filesystem::create_hard_link(s.path("prog.txt"), s.path("prog.diz"));
        }},
-      {"prog.txt",
-       [](const Scratch& s) {
-         s.put("prog.txt", kProg);
-         std::filesystem::create_symlink("prog.txt", s.path("prog.diz"));
-       }},
   };
   for (const Case& c : cases) {
     Scratch s;
@@ -228,6 +223,20 @@ TEST(Run, ListingThatWouldOverwriteItsSourceIsRefused) {
     EXPECT_EQ(s.names(), before);
     EXPECT_EQ(s.get(c.typed), kProg);
   }
+}
+
+// A listing name that is a symbolic link to the source: the new listing
+// replaces the link, never what it points to, so nothing is lost and
+// nothing is refused.
+TEST(Run, ListingNameThatLinksToTheSourceReplacesTheLink) {
+  Scratch s;
+  s.put("prog.txt", kProg);
+  std::filesystem::create_symlink("prog.txt", s.path("prog.diz"));
+  const RunResult r = s.run("n\nprog.txt\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(std::filesystem::is_symlink(s.path("prog.diz")));
+  EXPECT_EQ(s.get("prog.diz"), header("prog.txt") + kProgLines);
+  EXPECT_EQ(s.get("prog.txt"), kProg);
 }
 
 // A source that is the file "tmpfile" of the current directory, by any

@@ -138,9 +138,16 @@ std::vector<Case> cases() {
       {"-o /dev/stdout with standard output open on the source",
        "$AS_NOBODY \"$IRGA5_BIN\" -o /dev/stdout prog.txt 1<>prog.txt", 1,
        "irga5dis: файл листинга «/dev/stdout» совпадает с исходным файлом «prog.txt»\n", {"prog.txt"}, nullptr, true},
-      {"-o a link to the source", "ln -s prog.txt same.lst && \"$IRGA5_BIN\" -o same.lst prog.txt", 1,
+      // The link is what is replaced, never the source it points to.
+      {"-o a symbolic link to the source", "ln -s prog.txt same.lst && \"$IRGA5_BIN\" -o same.lst prog.txt", 0, "",
+       {"prog.txt", "same.lst"},
+       [](const Scratch& s, const RunResult&) {
+         EXPECT_FALSE(std::filesystem::is_symlink(s.path("same.lst")));
+         EXPECT_EQ(text_of(s, "same.lst"), kListing);
+       }},
+      {"-o a hard link of the source", "ln prog.txt same.lst && \"$IRGA5_BIN\" -o same.lst prog.txt", 1,
        "irga5dis: файл листинга «same.lst» совпадает с исходным файлом «prog.txt»\n", {"prog.txt", "same.lst"},
-       [](const Scratch& s, const RunResult&) { EXPECT_EQ(link_of(s, "same.lst"), "prog.txt"); }},
+       nullptr},
   };
 }
 

@@ -278,11 +278,14 @@ Problem choose_target(const std::string& name, bool named_by_user, const Source&
     return {Problem::Kind::not_a_file, {}, name, st.st_mode, {}};
 
   // Never over its own source: the listing would destroy what it lists.
+  // What a new file replaces is the entry of its name, never what a link
+  // there points to, so the entry itself is compared (lstat): a symbolic
+  // link to the source is replaced and the source kept.
   const struct stat& src = source.reader.status();
   if (!S_ISREG(src.st_mode)) return {};
   const bool own = target.kind == Target::Kind::standard_output
                        ? fstat(STDOUT_FILENO, &st) == 0 && same_file(st, src)
-                       : stat(name.c_str(), &st) == 0 && same_file(st, src);
+                       : lstat(name.c_str(), &st) == 0 && same_file(st, src);
   if (own) return {Problem::Kind::own_source, {}, source.name, 0, name};
   return {};
 }
