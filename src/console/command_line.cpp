@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "config.h"
+#include "assemble/symbols.h"
 #include "console/console.h"
 #include "console/doc_pages.h"
 #include "console/header_date.h"
 #include "console/listing_job.h"
 #include "console/dialogue.h"
 #include "io/fatal_signals.h"
+#include "io/reader.h"
 #include "text/codec.h"
 
 namespace irga5::console {
@@ -103,7 +105,7 @@ constexpr std::string_view kVersion =
     "Лицензия MIT: программу можно использовать, изменять и распространять\n"
     "свободно; она поставляется без каких-либо гарантий.\n";
 
-enum Option { kNoSoundOption = 256, kJumpsOption, kXrefOption, kColorOption, kOriginOption };
+enum Option { kNoSoundOption = 256, kJumpsOption, kXrefOption, kColorOption, kOriginOption, kAsmOption, kSymbolsOption };
 
 constexpr struct option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -114,6 +116,8 @@ constexpr struct option kOptions[] = {
     {"xref", no_argument, nullptr, kXrefOption},
     {"color", optional_argument, nullptr, kColorOption},
     {"origin", required_argument, nullptr, kOriginOption},
+    {"asm", no_argument, nullptr, kAsmOption},
+    {"symbols", required_argument, nullptr, kSymbolsOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -127,6 +131,10 @@ struct Options {
   enum class Colour { never, automatic, always } colour = Colour::never;
   bool jumps_ascii = false;  // --jumps=ascii
   bool views_asked = false;
+  bool origin_given = false;
+  bool asm_source = false;  // --asm: the assembler source instead of the listing
+  std::string symbols;      // --symbols: the symbol file, empty for none
+  disasm::SymbolNames names;
   // The first option given that only a run with FILEs uses, as its long
   // name (or -o); empty when there is none.
   std::string needs_file;
@@ -235,8 +243,17 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
         if (!parse_origin(optarg, opts.views.origin))
           return usage_error(con, "неверное значение опции --origin: " + con.quote(optarg) +
                                       " (нужно десятичное число от 0 до " + std::to_string(kOriginLimit) + ")");
-        opts.views_asked = true;
+        opts.views_asked = opts.origin_given = true;
         if (opts.needs_file.empty()) opts.needs_file = "--origin";
+        break;
+      case kAsmOption:
+        opts.asm_source = true;
+        if (opts.needs_file.empty()) opts.needs_file = "--asm";
+        break;
+      case kSymbolsOption:
+        if (*optarg == '\0') return usage_error(con, "опции " + con.quote("--symbols") + " нужно непустое имя файла");
+        opts.symbols = optarg;
+        if (opts.needs_file.empty()) opts.needs_file = "--symbols";
         break;
       case 'h':
         return answer(con, kUsage, true);
@@ -254,6 +271,10 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
   // Without FILE the dialogue runs, which would drop such an option.
   if (opts.files.empty() && !opts.needs_file.empty())
     return usage_error(con, "опции " + con.quote(opts.needs_file) + " нужен хотя бы один ФАЙЛ");
+  if (opts.asm_source && (opts.views.jumps || opts.views.xref || opts.colour != Options::Colour::never))
+    return usage_error(con, "опция --asm не сочетается с --jumps, --xref и --color");
+  if (!opts.symbols.empty() && !opts.asm_source && !opts.views.checks())
+    return usage_error(con, "опции --symbols нужна --asm, --jumps или --xref");
   if (opts.has_output && opts.output != "-" && opts.files.size() != 1)
     return usage_error(con, "опция -o с именем файла годится только для одного ФАЙЛА (-o - - для нескольких)");
   return -1;
@@ -339,7 +360,7 @@ std::vector<bool> refuse_clashes(Console& con, const Options& opts) {
   for (std::size_t i = 0; i < n; ++i) {
     if (opts.files[i] == "-") continue;
     sources[i] = source_entry(opts.files[i]);
-    names[i] = listing_name(opts.files[i]);
+    names[i] = listing_name(opts.files[i], opts.asm_source ? ".asm" : ".diz");
     listings[i] = entry_of(names[i]);
   }
   for (std::size_t i = 0; i < n; ++i) {
@@ -363,11 +384,38 @@ std::vector<bool> refuse_clashes(Console& con, const Options& opts) {
   return refused;
 }
 
+// Reads the symbol file `name` into `names`. Returns false, with the
+// reason on standard error, when it cannot be read or is malformed.
+bool read_symbol_file(Console& con, const std::string& name, disasm::SymbolNames& names) {
+  io::Reader reader;
+  if (int err = reader.open(name.c_str())) {
+    con.report({F::Op::read, F::Object::source, name, err});
+    return false;
+  }
+  std::string text;
+  for (;;) {
+    std::string_view chunk;
+    if (int err = reader.next(chunk)) {
+      con.report({F::Op::read, F::Object::source, name, err});
+      return false;
+    }
+    if (chunk.empty()) break;
+    text += chunk;
+  }
+  if (const assemble::SymbolError e = assemble::read_symbols(text, names)) {
+    con.error(con.shown(name) + ":" + std::to_string(e.line) + ": ошибка: " + e.message);
+    return false;
+  }
+  return true;
+}
+
 // The listing of one FILE. Returns false, with the reason on standard
 // error, when it was not made.
 bool list_file(Console& con, const Options& opts, const std::string& file, ClosedStreams closed) {
   const bool from_stdin = file == "-";
-  const std::string listing = opts.has_output ? opts.output : from_stdin ? "-" : listing_name(file);
+  const std::string listing = opts.has_output ? opts.output
+                              : from_stdin ? "-"
+                                           : listing_name(file, opts.asm_source ? ".asm" : ".diz");
   if (from_stdin && closed.input) {
     con.report({F::Op::read, F::Object::standard_input, {}, EBADF});
     return false;
@@ -383,10 +431,15 @@ bool list_file(Console& con, const Options& opts, const std::string& file, Close
   }
   Target target;
   Problem p = choose_target(listing, opts.has_output, source, target);
-  if (!p && opts.views_asked) {
+  if (!p && opts.asm_source) {
+    const assemble::AsmOptions asm_options{opts.views.origin, opts.origin_given,
+                                           opts.symbols.empty() ? nullptr : &opts.names};
+    p = make_listing(source, target, Route::assembler, header_date(), con.codec(), nullptr, &asm_options);
+  } else if (!p && opts.views_asked) {
     disasm::ViewOptions views = opts.views;
     views.ascii = opts.jumps_ascii || !con.codec().utf8();
     views.color = colour_wanted(opts.colour, target.kind == Target::Kind::standard_output);
+    if (!opts.symbols.empty()) views.names = &opts.names;
     p = make_listing(source, target, Route::views, header_date(), con.codec(), &views);
   } else if (!p) {
     p = make_listing(source, target, Route::one_pass, header_date(), con.codec());
@@ -421,6 +474,7 @@ int run(int argc, char** argv, ClosedStreams closed, Console& con) {
   // process halfway through a file.
   signal(SIGXFSZ, SIG_IGN);
   if (opts.files.empty()) return run_dialogue(opts.sound, closed.output);
+  if (!opts.symbols.empty() && !read_symbol_file(con, opts.symbols, opts.names)) return 1;
 
   const std::vector<bool> refused = refuse_clashes(con, opts);
   int status = 0;

@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -137,7 +139,8 @@ void Console::error(std::string_view what_utf8, std::string_view file, std::stri
 void Console::write_error(std::string_view what_utf8, std::string_view file, std::string_view reason,
                           bool show_file) {
   flush();
-  std::string msg = codec_.encode("irga5dis: ");
+  std::string msg = codec_.encode(program_name());
+  msg += ": ";
   codec_.encode(what_utf8, msg);
   if (show_file) {
     msg += ' ';
@@ -188,8 +191,21 @@ void Console::report(const io::IoFailure& f) {
 void report_out_of_memory(Console& con) { con.error("не хватает памяти"); }
 
 void report_out_of_memory() {
-  static constexpr std::string_view kLine = "irga5dis: не хватает памяти\n";
-  (void)io::write_all(STDERR_FILENO, kLine);
+  // Made on the stack: no memory is left to take.
+  static constexpr std::string_view kWhat = ": не хватает памяти\n";
+  char line[64];
+  const std::string_view name = program_name();
+  const std::size_t n = std::min(name.size(), sizeof line - kWhat.size());
+  std::copy_n(name.data(), n, line);
+  std::copy_n(kWhat.data(), kWhat.size(), line + n);
+  (void)io::write_all(STDERR_FILENO, std::string_view(line, n + kWhat.size()));
 }
+
+namespace {
+std::string_view g_program_name = "irga5dis";
+}
+
+void set_program_name(std::string_view name) { g_program_name = name; }
+std::string_view program_name() { return g_program_name; }
 
 }  // namespace irga5::console

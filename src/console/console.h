@@ -68,7 +68,7 @@ class Console {
   // The first failure to write standard output, or 0.
   int output_error() const { return output_err_; }
 
-  // One line on standard error: "irga5dis: <what>", then « <file> » when
+  // One line on standard error: "<program>: <what>", then « <file> » when
   // there is a file (a name from outside, shown escaped), then ": <reason>"
   // when there is an errno.
   void error(std::string_view what_utf8, std::string_view file = {}, int err = 0);
@@ -77,6 +77,10 @@ class Console {
   // The name `bytes` from outside, shown escaped, in guillemets where the
   // locale's encoding has them, in plain double quotes where not (UTF-8).
   std::string quote(std::string_view bytes) const;
+  // The name `bytes` from outside, shown escaped, without quotes.
+  std::string shown(std::string_view bytes) const;
+  // True when the locale's encoding has the guillemets « ».
+  bool has_guillemets() const;
   // The error line of a failed step.
   void report(const io::IoFailure& failure);
   // The error line of a listing not made for want of memory; `file` is
@@ -86,10 +90,8 @@ class Console {
   const text::Codec& codec() const { return codec_; }
 
  private:
-  bool has_guillemets() const;
   // `reason` is in the locale's encoding already.
   void write_error(std::string_view what_utf8, std::string_view file, std::string_view reason, bool show_file);
-  std::string shown(std::string_view bytes) const;
 
   const text::Codec& codec_;
   std::string out_;      // pending output
@@ -97,6 +99,11 @@ class Console {
   int output_err_ = 0;
   int input_err_ = 0;
 };
+
+// The name the program's error lines begin with: "irga5dis", or
+// "irga5asm" for the assembler. Set once, before anything is said.
+void set_program_name(std::string_view name);
+std::string_view program_name();
 
 // The error line of a run that ran out of memory outside any one listing.
 void report_out_of_memory(Console& con);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "assemble/asm_writer.h"
 #include "disasm/branches.h"
 #include "disasm/listing.h"
 #include "disasm/view_listing.h"
@@ -206,25 +207,35 @@ class IntoBranches final : public source::SettledSink {
   bool fits_ = true;
 };
 
+// The first reading of the views and of the assembler source: the digit
+// string goes to a scratch file, and the branches are collected on the
+// way when `collect`; `fits` tells whether they all were.
+Problem first_reading(Source& source, const text::Codec& codec, io::ScratchFile& scratch,
+                      disasm::BranchCollector& collector, bool collect, bool& fits) {
+  if (int err = scratch.open()) return failed({F::Op::write, F::Object::intermediate, {}, err});
+  IntoBranches into(collector, collect, scratch);
+  source::SettledDigits digits(into);
+  if (F f = source::read_source(source.reader, source.name, codec, digits, F::Object::intermediate, {}))
+    return failed(f);
+  if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0, {}};
+  fits = !collect || (into.fits() && collector.finish());
+  if (int err = scratch.rewind()) return failed({F::Op::read, F::Object::intermediate, {}, err});
+  return {};
+}
+
 // The reading views: the digit string goes to a scratch file, which is
 // read for the lines once the branches are known, so that memory grows
 // only with the number of branches.
 Problem with_views(Source& source, Destination& out, const text::Codec& codec, const disasm::ViewOptions& views) {
   io::ScratchFile scratch;
-  if (int err = scratch.open()) return failed({F::Op::write, F::Object::intermediate, {}, err});
   // First reading: the branches and the verdicts on their targets.
   io::LargePages large;
   disasm::BranchCollector collector(views.origin, views.jumps, &large);
-  IntoBranches into(collector, views.checks(), scratch);
-  source::SettledDigits digits(into);
-  if (F f = source::read_source(source.reader, source.name, codec, digits, F::Object::intermediate, {}))
-    return failed(f);
-  if (digits.taken() == 0) return {Problem::Kind::no_code_group, {}, source.name, 0, {}};
-  if (views.checks() && (!into.fits() || !collector.finish()))
-    return {Problem::Kind::too_many_branches, {}, source.name, 0, {}};
+  bool fits = true;
+  if (Problem p = first_reading(source, codec, scratch, collector, views.checks(), fits)) return p;
+  if (!fits) return {Problem::Kind::too_many_branches, {}, source.name, 0, {}};
 
   // Second reading: the lines, then the cross-reference a piece at a time.
-  if (int err = scratch.rewind()) return failed({F::Op::read, F::Object::intermediate, {}, err});
   io::Reader again;
   again.attach(scratch.fd());
   if (int err = out.open()) return out.failure(err);
@@ -238,14 +249,34 @@ Problem with_views(Source& source, Destination& out, const text::Codec& codec, c
   return {};
 }
 
+// The assembler source: the branches first, for the labels, then the
+// lines. A program with more branches than are kept gets no labels of
+// its own; its branches keep their numbers, which assemble the same.
+Problem as_assembler(Source& source, Destination& out, const text::Codec& codec, const assemble::AsmOptions& opts) {
+  io::ScratchFile scratch;
+  io::LargePages large;
+  disasm::BranchCollector collector(opts.origin, false, &large);
+  bool fits = true;
+  if (Problem p = first_reading(source, codec, scratch, collector, true, fits)) return p;
+  const disasm::Branches none;
+  io::Reader again;
+  again.attach(scratch.fd());
+  if (int err = out.open()) return out.failure(err);
+  assemble::AsmWriter writer(opts, fits ? collector.branches() : none);
+  writer.start(out.text());
+  if (Problem p = list_digits(again, {}, writer, out)) return p;
+  writer.finish(out.text());
+  return {};
+}
+
 }  // namespace
 
-std::string listing_name(std::string_view inputfile) {
+std::string listing_name(std::string_view inputfile, std::string_view extension) {
   // The first "." of the last component: a dot in a directory's name or in
   // "./" leaves the listing beside its source.
   const std::size_t slash = inputfile.rfind('/');
   const std::size_t dot = inputfile.find('.', slash == std::string_view::npos ? 0 : slash + 1);
-  return std::string(inputfile.substr(0, dot)) + ".diz";
+  return std::string(inputfile.substr(0, dot)) + std::string(extension);
 }
 
 int open_source(const std::string& name, bool standard_input, Source& source) {
@@ -291,18 +322,33 @@ Problem choose_target(const std::string& name, bool named_by_user, const Source&
 }
 
 Problem make_listing(Source& source, const Target& target, Route route, std::string_view date,
-                     const text::Codec& codec, const disasm::ViewOptions* views) {
+                     const text::Codec& codec, const disasm::ViewOptions* views,
+                     const assemble::AsmOptions* asm_options) {
   // A listing is about three times as long as its source, more with views.
   const struct stat& st = source.reader.status();
   Destination out(target, codec, S_ISREG(st.st_mode) && st.st_size >= kLargeSource);
+  // The assembler source has the header as a comment.
+  if (route == Route::assembler) out.text() += "; ";
   disasm::put_header(out.text(), text::shown_name(source.name, codec), date);
   Problem p;
   switch (route) {
     case Route::tmpfile: p = through_tmpfile(source, out, codec); break;
     case Route::one_pass: p = one_pass(source, out, codec); break;
     case Route::views: p = with_views(source, out, codec, *views); break;
+    case Route::assembler: p = as_assembler(source, out, codec, *asm_options); break;
   }
   if (p) return p;
+  if (int err = out.finish()) return out.failure(err);
+  return {};
+}
+
+Problem write_whole(const Target& target, std::string_view bytes, const text::Codec& codec) {
+  Destination out(target, codec, bytes.size() >= static_cast<std::size_t>(kLargeSource));
+  if (int err = out.open()) return out.failure(err);
+  for (std::size_t at = 0; at < bytes.size(); at += io::kBlock) {
+    out.text().append(bytes.substr(at, io::kBlock));
+    if (int err = out.flush_if_full()) return out.failure(err);
+  }
   if (int err = out.finish()) return out.failure(err);
   return {};
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "assemble/asm_writer.h"
 #include "disasm/view_options.h"
 #include "io/failure.h"
 #include "io/reader.h"
@@ -20,8 +21,9 @@ namespace irga5::console {
 
 // The name of the listing for a typed source name, in the source's
 // directory: the file name up to its first "." followed by ".diz"
-// ("dir.v2/prog.old.txt" → "dir.v2/prog.diz", ".prog" → ".diz").
-std::string listing_name(std::string_view inputfile);
+// ("dir.v2/prog.old.txt" → "dir.v2/prog.diz", ".prog" → ".diz"), or by
+// `extension` (".asm" for the assembler source).
+std::string listing_name(std::string_view inputfile, std::string_view extension = ".diz");
 
 // A source, opened once.
 struct Source {
@@ -76,13 +78,19 @@ enum class Route {
   tmpfile,   // through "tmpfile" in the current directory, read back (the dialogue)
   one_pass,  // straight from the normaliser into the listing, in one pass
   views,     // through a scratch file: the branches on the way in, then the lines with the reading views
+  assembler, // as views, the lines written as an assembler source
 };
 
 // Makes the listing of `source` with `date` in its header; `views` for the
 // route of the same name. On the one-pass and views routes a source
 // without a code group is refused and nothing is written.
 Problem make_listing(Source& source, const Target& target, Route route, std::string_view date,
-                     const text::Codec& codec, const disasm::ViewOptions* views = nullptr);
+                     const text::Codec& codec, const disasm::ViewOptions* views = nullptr,
+                     const assemble::AsmOptions* asm_options = nullptr);
+
+// Writes `bytes` (UTF-8) to `target` whole, as a listing is written: a
+// file named there appears only complete, or not at all.
+Problem write_whole(const Target& target, std::string_view bytes, const text::Codec& codec);
 
 // The error line of a listing not made.
 void report(Console& con, const Problem& problem);

@@ -3,8 +3,15 @@
 // them.
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace irga5::disasm {
+
+// Names the user gave to addresses (a symbol file), by address; an address
+// may have several, of which the first stands for it.
+using SymbolNames = std::map<std::int64_t, std::vector<std::string>>;
 
 struct ViewOptions {
   bool jumps = false;        // the margin of arrows
@@ -12,6 +19,7 @@ struct ViewOptions {
   bool xref = false;         // the cross-reference after the checksum lines
   bool color = false;        // terminal colours
   std::uint64_t origin = 0;  // bazovyjadres
+  const SymbolNames* names = nullptr;  // shown beside the targets they name
 
   // True when the branches must be collected first.
   bool checks() const { return jumps || xref; }

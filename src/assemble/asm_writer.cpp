@@ -1,0 +1,174 @@
+#include "assemble/asm_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "assemble/encoder.h"
+#include "disasm/fetch.h"
+#include "disasm/listing.h"
+#include "disasm/mnemonic.h"
+#include "disasm/render.h"
+#include "disasm/walk.h"
+
+namespace irga5::assemble {
+namespace {
+
+// The column the comment of a line begins in.
+constexpr std::size_t kCommentColumn = 32;
+constexpr std::string_view kIndent = "        ";
+constexpr std::string_view kMinusSign = "\u2212";
+
+// The code group `g` as a byte index 0-255: both tetrads "00" to "15".
+int byte_of(std::string_view g) {
+  if (g.size() != 4 || !disasm::is_tetrad(g.substr(0, 2)) || !disasm::is_tetrad(g.substr(2, 2))) return -1;
+  return static_cast<int>(16 * disasm::tetrad_index(g.substr(0, 2)) + disasm::tetrad_index(g.substr(2, 2)));
+}
+
+void append_int(std::string& out, std::int64_t v) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// Pads the line that began at `start` to the comment's column.
+void pad(std::string& out, std::size_t start) {
+  const std::size_t used = out.size() - start;
+  out.append(used + 1 < kCommentColumn ? kCommentColumn - used : 1, ' ');
+}
+
+}  // namespace
+
+AsmWriter::AsmWriter(const AsmOptions& opts, const disasm::Branches& branches) : opts_(opts) {
+  const auto origin = static_cast<std::int64_t>(opts.origin);
+  counters_.bazovyjadres = counters_.printaddress = opts.origin;
+  for (const disasm::Branch& b : branches.list)
+    if (b.verdict == disasm::Verdict::ok) targets_.push_back(origin + b.to());
+  std::sort(targets_.begin(), targets_.end());
+  targets_.erase(std::unique(targets_.begin(), targets_.end()), targets_.end());
+  labels_ = targets_;
+  if (opts.names != nullptr) {
+    for (const auto& [address, names] : *opts.names) {
+      labels_.push_back(address);
+      for (const std::string& n : names) user_names_.insert(n);
+    }
+    std::sort(labels_.begin(), labels_.end());
+    labels_.erase(std::unique(labels_.begin(), labels_.end()), labels_.end());
+  }
+}
+
+std::string AsmWriter::name_at(std::int64_t at) const {
+  if (opts_.names != nullptr) {
+    const auto it = opts_.names->find(at);
+    if (it != opts_.names->end() && !it->second.empty()) return it->second.front();
+  }
+  std::string name = "L";
+  append_int(name, at);
+  while (user_names_.contains(name)) name += '_';
+  return name;
+}
+
+void AsmWriter::start(std::string& out) {
+  if (!opts_.origin_given) return;
+  out += kIndent;
+  out += "ORG ";
+  append_int(out, static_cast<std::int64_t>(opts_.origin));
+  out += '\n';
+}
+
+// One step of the walk: its labels, then its line.
+struct AsmWriter::Step {
+  AsmWriter* w;
+  std::string* out;
+
+  void operator()(const disasm::Fetch& f, const disasm::Decoded& d, std::uint64_t) const {
+    std::string& o = *out;
+    const std::int64_t at = f.printaddress;
+    std::vector<std::int64_t>& labels = w->labels_;
+    std::size_t& next = w->next_label_;
+    while (next < labels.size() && labels[next] < at) ++next;  // inside a step: no label there
+    if (next < labels.size() && labels[next] == at) {
+      const SymbolNames* names = w->opts_.names;
+      const auto it = names != nullptr ? names->find(at) : SymbolNames::const_iterator();
+      if (names != nullptr && it != names->end()) {
+        for (const std::string& n : it->second) o.append(n).append(":\n");
+      } else {
+        o.append(w->name_at(at)).append(":\n");
+      }
+      ++next;
+    }
+
+    const bool two = !d.single_byte;
+    // The mnemonic, its minus sign as the assembler's ASCII one.
+    disasm::Mnemonic m;
+    std::string text;
+    if (d.row != nullptr) {
+      const disasm::Operands op{f.B2, f.A2, at};
+      m.end_at(disasm::put_text(m.data(), *d.row, op));
+      text = m.view();
+      if (const std::size_t minus = text.find(kMinusSign); minus != std::string::npos)
+        text.replace(minus, kMinusSign.size(), "-");
+    }
+    const int first = byte_of(f.command1);
+    const int second = two ? byte_of(f.command2) : 0;
+    const bool kept = d.row != nullptr && first >= 0 && second >= 0 &&
+                      Encoder::get().writes_back(static_cast<unsigned>(first), static_cast<unsigned>(second));
+    const std::size_t start = o.size();
+    o += kIndent;
+    if (kept) {
+      if (d.row->target != disasm::Field::none) {
+        // A branch to a labelled instruction names the label.
+        const std::int64_t to = disasm::computed_value(d.row->target, {f.B2, f.A2, at});
+        if (std::binary_search(w->targets_.begin(), w->targets_.end(), to)) {
+          char number[24];
+          const std::size_t size = static_cast<std::size_t>(std::to_chars(number, number + 24, to).ptr - number);
+          text.replace(text.size() - size, size, w->name_at(to));
+        }
+      }
+      o += text;
+      pad(o, start);
+      o += "; ";
+      append_int(o, at);
+      o += ' ';
+      o += f.command1;
+      if (two) o.append(" ").append(f.command2);
+      o += '\n';
+      return;
+    }
+    o += "DB ";
+    o += f.command1;
+    if (two && !f.command2.empty()) o.append(", ").append(f.command2);
+    pad(o, start);
+    o += "; ";
+    append_int(o, at);
+    o += ' ';
+    o += d.row != nullptr ? std::string_view(text) : std::string_view("нет строки листинга");
+    o += '\n';
+  }
+};
+
+std::size_t AsmWriter::walk(std::string_view window, bool at_end, std::string& out) {
+  Step step{this, &out};
+  return disasm::walk(window, at_end, counters_, step);
+}
+
+void AsmWriter::push(std::string_view digits, std::string& out) {
+  sum_.push(digits);
+  held_.push(digits, [&](std::string_view window, bool at_end) { return walk(window, at_end, out); });
+}
+
+void AsmWriter::finish(std::string& out) {
+  held_.finish([&](std::string_view window, bool at_end) { return walk(window, at_end, out); });
+  std::string sums;
+  disasm::put_checksum_lines(sums, sum_);
+  out += '\n';
+  for (std::size_t i = 0; i < sums.size();) {
+    const std::size_t end = sums.find('\n', i);
+    const std::string_view line(sums.data() + i, (end == std::string::npos ? sums.size() : end) - i);
+    out += line.empty() ? ";" : "; ";
+    out += line;
+    out += '\n';
+    i = end == std::string::npos ? sums.size() : end + 1;
+  }
+}
+
+}  // namespace irga5::assemble

@@ -1,0 +1,275 @@
+#include "assemble/encoder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "disasm/decode.h"
+#include "disasm/fetch.h"
+#include "disasm/mnemonic.h"
+#include "disasm/render.h"
+#include "disasm/row.h"
+
+namespace irga5::assemble {
+namespace {
+
+using disasm::Field;
+using disasm::Row;
+
+// The UTF-8 bytes of U+2212 MINUS SIGN, which the listing writes in
+// "MOV R05, −(R12)".
+constexpr std::string_view kMinusSign = "\u2212";
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_label_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_';
+}
+
+// The forms of the branch targets of one text before its target, by the
+// distance from the instruction to the target.
+struct TargetForms {
+  std::int64_t lo = 0;
+  std::vector<Code> by_distance;  // [distance - lo]; bytes 0 where no form reaches
+  std::vector<bool> backward;     // the form kept there is a backward branch
+};
+
+// How the instruction reference names the fields of a row.
+std::string_view field_name(Field f) {
+  switch (f) {
+    case Field::B2: return "hh";
+    case Field::A2: return "ll";
+    case Field::bit: return "b";
+    case Field::short_to:
+    case Field::forward:
+    case Field::backward:
+    case Field::skip: return "адрес";
+    case Field::none: break;
+  }
+  return {};
+}
+
+std::string form_of(const Row& row) {
+  std::string s(row.before.view());
+  s += field_name(row.first);
+  s += row.between.view();
+  s += field_name(row.second);
+  s += row.after.view();
+  s += field_name(row.last);
+  return s;
+}
+
+// The place of an encoding in writes_back_: first byte, then second.
+std::size_t index_of(const Code& code) {
+  const auto byte = [](const char* g) {
+    return static_cast<std::size_t>(16 * ((g[0] - '0') * 10 + (g[1] - '0')) + (g[2] - '0') * 10 + (g[3] - '0'));
+  };
+  return 256 * byte(code.digits) + (code.bytes == 2 ? byte(code.digits + 4) : 0);
+}
+
+}  // namespace
+
+struct Encoder::Index {
+  std::unordered_map<std::string, Code> exact;
+  std::unordered_map<std::string, TargetForms> targets;
+  std::unordered_set<std::string> shapes;
+  std::vector<std::string> words;
+  std::map<std::string, std::vector<std::string>, std::less<>> forms;  // by first word
+};
+
+void canonical(std::string_view s, std::string& out, bool keep_last_space) {
+  bool space = false;  // a blank is pending
+  const std::size_t start = out.size();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (is_blank(c)) {
+      space = true;
+      continue;
+    }
+    if (space && out.size() > start) out += ' ';
+    space = false;
+    if (c == kMinusSign[0] && s.substr(i, kMinusSign.size()) == kMinusSign) {
+      out += '-';
+      i += kMinusSign.size() - 1;
+    } else {
+      out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+  }
+  if (space && keep_last_space && out.size() > start) out += ' ';
+}
+
+std::string shape_of(std::string_view text) {
+  std::string shape;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_digit(text[i])) {
+      shape += text[i];
+      continue;
+    }
+    shape += '#';
+    while (i + 1 < text.size() && is_digit(text[i + 1])) ++i;
+  }
+  return shape;
+}
+
+std::size_t target_start(std::string_view s) {
+  std::size_t i = s.size();
+  while (i > 0 && is_label_char(s[i - 1])) --i;
+  if (i == s.size()) return s.size();
+  const std::string_view token = s.substr(i);
+  if (is_digit(token[0])) {
+    if (!std::all_of(token.begin(), token.end(), is_digit)) return s.size();
+    if (i >= 1 && s[i - 1] == '-') return i - 1;
+    if (i >= kMinusSign.size() && s.substr(i - kMinusSign.size(), kMinusSign.size()) == kMinusSign)
+      return i - kMinusSign.size();
+  }
+  return i;
+}
+
+Encoder::Encoder() : index_(std::make_unique<Index>()) {
+  Index& x = *index_;
+  x.exact.reserve(32768);
+  std::set<std::string> words;
+  std::map<std::string, std::set<std::string>> seen_forms;
+  const auto note_form = [&](const std::string& text, const Row& row) {
+    const std::string word = text.substr(0, text.find(' '));
+    words.insert(word);
+    std::string form = form_of(row);
+    if (seen_forms[word].insert(form).second) x.forms[word].push_back(std::move(form));
+  };
+  struct Found {
+    std::int64_t distance;
+    Code code;
+    bool backward;
+  };
+  std::map<std::string, std::vector<Found>> targets;
+
+  // Every encoding, lowest first: first byte, then second byte.
+  for (unsigned first = 0; first < 256; ++first) {
+    char digits[9] = {};
+    const auto put2 = [](char* p, unsigned v) {
+      p[0] = static_cast<char>('0' + v / 10);
+      p[1] = static_cast<char>('0' + v % 10);
+    };
+    put2(digits, first / 16);
+    put2(digits + 2, first % 16);
+    const bool single = disasm::is_single_byte({digits, 4});
+    for (unsigned second = 0; second < (single ? 1u : 256u); ++second) {
+      if (!single) {
+        put2(digits + 4, second / 16);
+        put2(digits + 6, second % 16);
+      }
+      const std::string_view window(digits, single ? 4 : 8);
+      const disasm::Fetch f = disasm::fetch_at(window, 0, 0);
+      const disasm::Decoded d = disasm::decode(f);
+      if (d.row == nullptr) continue;  // no line: no text to assemble from
+      Code code;
+      std::copy(window.begin(), window.end(), code.digits);
+      code.bytes = single ? 1 : 2;
+      disasm::Mnemonic m;
+      const disasm::Operands op{f.B2, f.A2, 0};
+      m.end_at(disasm::put_text(m.data(), *d.row, op));
+      std::string text;
+      canonical(m.view(), text);
+      note_form(text, *d.row);
+      if (d.row->target == Field::none) {
+        x.exact.try_emplace(text, code);
+        x.shapes.insert(shape_of(text));
+        continue;
+      }
+      // The target is the text's last field, written as a number: the
+      // distance, at address 0.
+      const std::int64_t distance = disasm::computed_value(d.row->target, op);
+      char number[24];
+      const std::string_view written(number, static_cast<std::size_t>(std::to_chars(number, number + 24, distance).ptr - number));
+      if (!text.ends_with(written)) throw std::logic_error("a branch target that is not the end of its text: " + text);
+      std::string prefix = text.substr(0, text.size() - written.size());
+      x.shapes.insert(shape_of(prefix));
+      targets[std::move(prefix)].push_back({distance, code, d.row->target == Field::backward});
+    }
+  }
+
+  for (auto& [prefix, found] : targets) {
+    TargetForms t;
+    std::int64_t lo = found.front().distance, hi = lo;
+    for (const Found& f : found) lo = std::min(lo, f.distance), hi = std::max(hi, f.distance);
+    t.lo = lo;
+    t.by_distance.resize(static_cast<std::size_t>(hi - lo + 1));
+    t.backward.resize(t.by_distance.size());
+    for (const Found& f : found) {  // lowest encoding first
+      const auto at = static_cast<std::size_t>(f.distance - lo);
+      Code& kept = t.by_distance[at];
+      if (!kept || (t.backward[at] && !f.backward)) {
+        kept = f.code;
+        t.backward[at] = f.backward;
+      }
+    }
+    x.targets.emplace(prefix, std::move(t));
+  }
+  x.words.assign(words.begin(), words.end());
+
+  // Which encodings the assembler writes back from their own text: asked
+  // of the assembler's own lookups, at address 0 (a target's distance does
+  // not depend on the address).
+  writes_back_.assign(256 * 256, false);
+  for (const auto& [text, code] : x.exact) writes_back_[index_of(code)] = true;
+  for (const auto& [prefix, t] : x.targets)
+    for (const Code& code : t.by_distance)
+      if (code) writes_back_[index_of(code)] = true;
+}
+
+Encoder::~Encoder() = default;
+
+const Encoder& Encoder::get() {
+  static const Encoder encoder;
+  return encoder;
+}
+
+Code Encoder::exact(std::string_view text) const {
+  const auto it = index_->exact.find(std::string(text));
+  return it == index_->exact.end() ? Code{} : it->second;
+}
+
+bool Encoder::has_target(std::string_view prefix) const { return index_->targets.contains(std::string(prefix)); }
+
+Code Encoder::with_target(std::string_view prefix, std::int64_t distance) const {
+  const auto it = index_->targets.find(std::string(prefix));
+  if (it == index_->targets.end()) return {};
+  const TargetForms& t = it->second;
+  if (distance < t.lo || distance - t.lo >= static_cast<std::int64_t>(t.by_distance.size())) return {};
+  return t.by_distance[static_cast<std::size_t>(distance - t.lo)];
+}
+
+Reach Encoder::reach(std::string_view prefix) const {
+  const auto it = index_->targets.find(std::string(prefix));
+  if (it == index_->targets.end()) return {};
+  const TargetForms& t = it->second;
+  return {t.lo, t.lo + static_cast<std::int64_t>(t.by_distance.size()) - 1};
+}
+
+Code Encoder::encode(std::string_view text, std::int64_t address) const {
+  std::string c;
+  canonical(text, c);
+  if (Code code = exact(c)) return code;
+  const std::size_t at = target_start(c);
+  if (at == 0 || at == c.size()) return {};
+  std::int64_t target = 0;
+  const std::string_view number = std::string_view(c).substr(at);
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), target);
+  if (ec != std::errc() || end != number.data() + number.size()) return {};
+  return with_target(std::string_view(c).substr(0, at), target - address);
+}
+
+bool Encoder::known_shape(std::string_view shape) const { return index_->shapes.contains(std::string(shape)); }
+
+const std::vector<std::string>& Encoder::words() const { return index_->words; }
+
+std::vector<std::string> Encoder::forms(std::string_view word) const {
+  const auto it = index_->forms.find(word);
+  return it == index_->forms.end() ? std::vector<std::string>{} : it->second;
+}
+
+}  // namespace irga5::assemble

@@ -1,0 +1,108 @@
+#pragma once
+// The decoder's tables read the other way: from the text of an instruction
+// to its code groups. Nothing here has a table of its own. When first
+// asked, the encoder walks every encoding with tetrads "00" to "15" through
+// the decoder (disasm/decode.h) and its renderer (disasm/render.h), and
+// keeps, for each text, the encoding the assembler writes:
+//
+// - a text with one encoding gets that one, a text with several the lowest
+//   (both code groups read as one number: "ADD X,C" is 0400 0000);
+// - a text that ends in a branch target (a short hop, a branch forward or
+//   backward, a skip) is kept as the text before the target, with one
+//   encoding for each distance from the instruction to the target it
+//   reaches. Where both a forward and a backward form reach a target (BR
+//   to its own second byte), the forward form is kept.
+//
+// Texts are compared in their canonical form (canonical()): any run of
+// blanks is one space, letters are folded to capitals, and the minus sign
+// U+2212 is the hyphen-minus. A space after a comma stays a space: it is
+// part of the mnemonic ("MOV R00, R00" is 1104, "MOV R00,R00" 1105).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace irga5::assemble {
+
+// The code groups of one instruction: one or two groups of four digits.
+struct Code {
+  char digits[8] = {};
+  std::uint8_t bytes = 0;  // 0: no encoding
+  std::string_view first() const { return {digits, 4}; }
+  std::string_view second() const { return {digits + 4, 4}; }
+  std::string_view groups() const { return {digits, 4u * bytes}; }
+  explicit operator bool() const { return bytes != 0; }
+  bool operator==(const Code&) const = default;
+};
+
+// Appends the canonical form of the text `s` (UTF-8) to `out`: runs of
+// spaces and tabs as one space, none at either end unless `keep_last_space`
+// keeps one at the end; ASCII letters in capitals; U+2212 as '-'.
+void canonical(std::string_view s, std::string& out, bool keep_last_space = false);
+
+// What a text that ends in a branch target reaches.
+struct Reach {
+  std::int64_t nearest = 0, farthest = 0;  // the distances, target minus instruction address
+};
+
+class Encoder {
+ public:
+  // The one encoder of the program, made when first asked for.
+  static const Encoder& get();
+
+  // The encoding of the canonical text `text`, when it has no branch target.
+  Code exact(std::string_view text) const;
+
+  // True when the canonical text `prefix` (its last space kept) is the text
+  // of an instruction before its branch target.
+  bool has_target(std::string_view prefix) const;
+  // The encoding of `prefix` (as above) with its target `distance` bytes
+  // from the instruction's address; none when no form reaches that far.
+  Code with_target(std::string_view prefix, std::int64_t distance) const;
+  // What the forms of `prefix` reach; only for a prefix with has_target().
+  Reach reach(std::string_view prefix) const;
+
+  // The encoding of a whole instruction text (UTF-8, any spacing) at
+  // `address`, its target a decimal number: what the assembler writes for
+  // it. None when the text is no instruction or its target is out of reach.
+  Code encode(std::string_view text, std::int64_t address) const;
+
+  // True when the instruction of the first byte `first` and the second
+  // byte `second` (each 16 * high tetrad + low tetrad; `second` 0 for a
+  // single byte) has a line, and the assembler, given its text at any
+  // address, writes it back: the encoding it keeps for that text is this.
+  bool writes_back(unsigned first, unsigned second) const { return writes_back_[first * 256 + second]; }
+
+  // True when the canonical text `shape`, in which every run of decimal
+  // digits stands as one '#', is the shape of an instruction text (with a
+  // target, of the text before it, the last space kept).
+  bool known_shape(std::string_view shape) const;
+  // The first word (up to the first space) of every canonical text.
+  const std::vector<std::string>& words() const;
+  // The forms of the instructions whose first word is `word`, written as
+  // the instruction reference writes them ("ADD Rhh, @Rll", "BR адрес").
+  std::vector<std::string> forms(std::string_view word) const;
+
+  ~Encoder();
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+
+ private:
+  Encoder();
+  struct Index;
+  std::unique_ptr<Index> index_;
+  std::vector<bool> writes_back_;
+};
+
+// Replaces in the canonical text `text` every run of decimal digits by one
+// '#': the shape that known_shape() takes.
+std::string shape_of(std::string_view text);
+
+// The start of the branch target at the end of the text `s`: a label (a
+// letter or '_', then letters, digits and '_') or a decimal number with an
+// optional sign '-' or U+2212. s.size() when `s` does not end in one.
+std::size_t target_start(std::string_view s);
+
+}  // namespace irga5::assemble

@@ -1,0 +1,319 @@
+#include "console/asm_command_line.h"
+
+#include <getopt.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "assemble/assembler.h"
+#include "assemble/symbols.h"
+#include "config.h"
+#include "console/console.h"
+#include "console/doc_pages.h"
+#include "console/listing_job.h"
+#include "io/fatal_signals.h"
+#include "text/codec.h"
+#include "text/unicode.h"
+
+namespace irga5::console {
+namespace {
+
+using F = io::IoFailure;
+
+// Only ASCII punctuation here: the texts must read the same in an 8-bit
+// locale.
+constexpr std::string_view kUsage =
+    "Использование: irga5asm [-o ФАЙЛ|-] [--symbols=ФАЙЛ] ИСХОДНЫЙ_ФАЙЛ|-\n"
+    "\n"
+    "Ассемблер программ ЭВМ Ирга-5: читает исходный текст на ассемблере\n"
+    "(ИСХОДНЫЙ_ФАЙЛ, - для стандартного ввода) и пишет программу в формате\n"
+    "имитатора Ортикса: по одной кодовой группе из четырёх цифр на строку.\n"
+    "\n"
+    "В исходном тексте одна команда на строку, как её пишет листинг\n"
+    "irga5dis: ADD X,Y, MOV R05, @R12, BR 127. Пробелы и табуляции можно\n"
+    "ставить сколько угодно, но пробел после запятой - часть мнемоники\n"
+    "(MOV R00, R00 и MOV R00,R00 - разные команды); регистр букв любой.\n"
+    "  ; комментарий      до конца строки\n"
+    "  ИМЯ:               метка в начале строки; её имя - цель перехода\n"
+    "                     (BR ИМЯ) вместо адреса\n"
+    "  ORG N              адрес первого байта (до первого байта программы)\n"
+    "  DB 1600, 0000      кодовые группы как есть\n"
+    "У текста с несколькими кодами - наименьший код (ADD X,C - 0400 0000);\n"
+    "BR - вперёд или назад, смотря где цель.\n"
+    "\n"
+    "  -o, --output=ФАЙЛ  записать программу в этот файл, заменив его\n"
+    "                     целиком (по умолчанию и с -o - - стандартный вывод)\n"
+    "      --symbols=ФАЙЛ  записать также метки: строка АДРЕС ИМЯ на каждую,\n"
+    "                     по адресам (irga5dis --symbols читает такой файл)\n"
+    "  -h, --help         показать эту справку и выйти\n"
+    "  -V, --version      показать версию и выйти\n"
+    "\n"
+    "Ошибки исходного текста - по строке на каждую в стандартном потоке\n"
+    "ошибок: irga5asm: ФАЙЛ:СТРОКА:СТОЛБЕЦ: ошибка: ...; тогда ничего\n"
+    "не пишется.\n"
+    "\n"
+    "Код возврата: 0 - программа записана; 1 - ошибки в исходном тексте\n"
+    "или ошибка чтения и записи; 2 - ошибка в командной строке.\n"
+    "\n"
+    "Примеры:\n"
+    "  irga5asm -o loop.txt loop.asm\n"
+    "  irga5dis --asm -o - prog.txt | irga5asm - > back.txt\n"
+    "\n"
+    "Документация (assembler.md): ";
+
+constexpr std::string_view kVersion =
+    "irga5asm " IRGA5_VERSION "\n"
+    "Copyright (C) 2026 The irga5dis developers\n"
+    "Лицензия MIT: программу можно использовать, изменять и распространять\n"
+    "свободно; она поставляется без каких-либо гарантий.\n";
+
+enum Option { kSymbolsOption = 256 };
+
+constexpr struct option kOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"symbols", required_argument, nullptr, kSymbolsOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct Options {
+  std::string output = "-";
+  bool named_output = false;
+  std::string symbols;  // empty: none
+  std::string file;
+};
+
+int usage_error(Console& con, const std::string& problem) {
+  con.error(problem + "; см. irga5asm --help");
+  return 2;
+}
+
+int answer(Console& con, std::string_view text, bool with_docs) {
+  con.text(text);
+  if (with_docs) {
+    con.raw(doc_pages_dir());
+    con.text("\n");
+  }
+  con.flush();
+  if (const int err = con.output_error()) {
+    con.report({F::Op::write, F::Object::standard_output, {}, err});
+    return 1;
+  }
+  return 0;
+}
+
+std::string option_name(const std::string& arg) {
+  if (arg.starts_with("--")) return arg.substr(0, arg.find('='));
+  std::string name = "-";
+  name += static_cast<char>(optopt);
+  return name;
+}
+
+int parse(int argc, char** argv, Console& con, Options& opts) {
+  opterr = 0;
+  optind = 1;
+  for (;;) {
+    const int c = getopt_long(argc, argv, ":o:hV", kOptions, nullptr);
+    if (c == -1) break;
+    const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    switch (c) {
+      case 'o':
+        if (*optarg == '\0')
+          return usage_error(con, "опции " + con.quote(arg.starts_with("--") ? "--output" : "-o") +
+                                      " нужно непустое имя файла");
+        opts.output = optarg;
+        opts.named_output = opts.output != "-";
+        break;
+      case kSymbolsOption:
+        if (*optarg == '\0') return usage_error(con, "опции " + con.quote("--symbols") + " нужно непустое имя файла");
+        opts.symbols = optarg;
+        break;
+      case 'h':
+        return answer(con, kUsage, true);
+      case 'V':
+        return answer(con, kVersion, false);
+      case ':':
+        return usage_error(con, "опции " + con.quote(option_name(arg)) + " нужен аргумент");
+      default:
+        if (arg.starts_with("--") && optopt != 0)
+          return usage_error(con, "опции " + con.quote(option_name(arg)) + " не нужен аргумент");
+        return usage_error(con, "неизвестная опция " + con.quote(option_name(arg)));
+    }
+  }
+  if (optind == argc) return usage_error(con, "нужен исходный файл (- для стандартного ввода)");
+  if (argc - optind > 1) return usage_error(con, "исходный файл может быть только один");
+  opts.file = argv[optind];
+  if (opts.symbols == "-" && opts.output == "-")
+    return usage_error(con, "программа и метки не могут оба идти в стандартный вывод");
+  if (opts.named_output && opts.symbols == opts.output)
+    return usage_error(con, "опции -o и --symbols называют один и тот же файл");
+  return -1;
+}
+
+// Cuts the text into lines ("\n", "\r\n" or "\r") as it comes, a chunk at
+// a time, and hands each to the assembler.
+class Lines {
+ public:
+  explicit Lines(assemble::Assembler& a) : a_(a) {}
+  void take(std::string_view text) {
+    std::size_t i = 0;
+    if (after_cr_ && !text.empty() && text[0] == '\n') i = 1;
+    after_cr_ = false;
+    while (i < text.size()) {
+      std::size_t end = i;
+      while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+      if (end == text.size()) {
+        held_.append(text.substr(i));
+        return;
+      }
+      if (held_.empty()) {
+        a_.line(text.substr(i, end - i));
+      } else {
+        held_.append(text.substr(i, end - i));
+        a_.line(held_);
+        held_.clear();
+      }
+      if (text[end] == '\r') {
+        if (end + 1 == text.size()) after_cr_ = true;
+        else if (text[end + 1] == '\n') ++end;
+      }
+      i = end + 1;
+    }
+  }
+  void finish() {
+    if (!held_.empty()) a_.line(held_);
+    held_.clear();
+  }
+
+ private:
+  assemble::Assembler& a_;
+  std::string held_;
+  bool after_cr_ = false;
+};
+
+// The shown name of the source in an error line: "-" for standard input.
+std::string located(Console& con, const std::string& file, std::size_t line, std::size_t column) {
+  std::string s = con.shown(file) + ":" + std::to_string(line);
+  if (column != 0) s += ":" + std::to_string(column);
+  return s + ": ошибка: ";
+}
+
+// Writes the guillemets of a message as the locale can show them.
+std::string for_locale(Console& con, std::string message) {
+  if (con.has_guillemets()) return message;
+  for (std::string_view q : {"«", "»"})
+    for (std::size_t at; (at = message.find(q)) != std::string::npos;) message.replace(at, q.size(), "\"");
+  return message;
+}
+
+int assemble_file(Console& con, const Options& opts) {
+  const bool from_stdin = opts.file == "-";
+  Source source;
+  if (int err = open_source(opts.file, from_stdin, source)) {
+    con.report({F::Op::read, F::Object::source, opts.file, err});
+    return 1;
+  }
+  // Where the program and the labels go, decided before anything is read:
+  // neither may be written over the source.
+  Target target, symbols_target;
+  if (Problem p = choose_target(opts.output, true, source, target)) {
+    report(con, p);
+    return 1;
+  }
+  if (!opts.symbols.empty()) {
+    if (Problem p = choose_target(opts.symbols, true, source, symbols_target)) {
+      report(con, p);
+      return 1;
+    }
+  }
+
+  assemble::Assembler a;
+  Lines lines(a);
+  const text::Codec& codec = con.codec();
+  std::unique_ptr<text::StreamDecoder> decoder;
+  if (!codec.utf8()) decoder = std::make_unique<text::StreamDecoder>(codec);
+  std::u32string points;
+  std::string utf8;
+  for (;;) {
+    std::string_view chunk;
+    if (int err = source.reader.next(chunk)) {
+      con.report({F::Op::read, from_stdin ? F::Object::standard_input : F::Object::source, opts.file, err});
+      return 1;
+    }
+    if (decoder) {
+      if (!decoder->decode(chunk, chunk.empty(), points)) {
+        con.error(located(con, opts.file, 0, 0).substr(0) + "текст не в кодировке локали");
+        return 1;
+      }
+      utf8.clear();
+      for (char32_t c : points) text::append_utf8(utf8, c);
+      lines.take(utf8);
+    } else {
+      lines.take(chunk);
+    }
+    if (chunk.empty()) break;
+  }
+  lines.finish();
+  if (!source.reader.unchanged()) {
+    con.report({F::Op::changed, F::Object::source, opts.file, 0});
+    return 1;
+  }
+  a.finish();
+  for (const assemble::Diagnostic& d : a.errors())
+    con.error(located(con, opts.file, d.line, d.column) + for_locale(con, d.message));
+  if (a.errors_left_out()) con.error("слишком много ошибок, остальные не показаны");
+  if (!a.errors().empty()) return 1;
+
+  std::string program;
+  a.put_program(program);
+  if (Problem p = write_whole(target, program, codec)) {
+    report(con, p);
+    return 1;
+  }
+  if (!opts.symbols.empty()) {
+    std::string table;
+    for (const assemble::Symbol& s : a.symbols()) assemble::put_symbol(table, s.address, s.name);
+    if (Problem p = write_whole(symbols_target, table, codec)) {
+      report(con, p);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int run(int argc, char** argv, Console& con) {
+  Options opts;
+  if (const int status = parse(argc, argv, con, opts); status >= 0) return status;
+  io::install_cleanup_handlers();
+  signal(SIGXFSZ, SIG_IGN);
+  try {
+    return assemble_file(con, opts);
+  } catch (const std::bad_alloc&) {
+    con.error("не хватает памяти для программы из файла", opts.file);
+    return 1;
+  }
+}
+
+}  // namespace
+
+int asm_command_line(int argc, char** argv) {
+  set_program_name("irga5asm");
+  const ClosedStreams closed = guard_standard_descriptors();
+  try {
+    Console con(text::locale_codec(), closed.output);
+    return run(argc, argv, con);
+  } catch (const std::bad_alloc&) {
+    report_out_of_memory();
+    return 1;
+  }
+}
+
+}  // namespace irga5::console
