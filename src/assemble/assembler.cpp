@@ -364,16 +364,19 @@ void Assembler::finish() {
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
 }
 
-void Assembler::put_program(std::string& out) const {
-  out.reserve(out.size() + digits_.size() / 4 * 5 + 8);
+void Assembler::put_program(std::string& out, std::size_t& at, std::size_t room) const {
   const std::size_t whole = digits_.size() / 4 * 4;
-  for (std::size_t i = 0; i < whole; i += 4) {
-    out.append(digits_, i, 4);
-    if (i + 4 < whole || whole == digits_.size()) out += '\n';
+  const bool cut = whole != digits_.size();  // a last group of one to three digits
+  while (at < whole && out.size() < room) {
+    out.append(digits_, at, 4);
+    at += 4;
+    // The short last group goes on the line of the group before it.
+    if (!(cut && at == whole)) out += '\n';
   }
-  if (whole != digits_.size()) {
+  if (at == whole && cut && out.size() < room) {
     out.append(digits_, whole, std::string::npos);
     out += '\n';
+    at = digits_.size();
   }
 }
 

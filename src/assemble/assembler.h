@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,6 +35,9 @@ class Assembler {
   // The highest address ORG may give: the same as irga5dis --origin.
   static constexpr std::uint64_t kOriginLimit = std::uint64_t{1} << 62;
 
+  // The program's digits are kept in memory from `memory`.
+  explicit Assembler(std::pmr::memory_resource* memory = std::pmr::get_default_resource()) : digits_(memory) {}
+
   // Takes the next line of the source (UTF-8, without its line end).
   void line(std::string_view text);
   // The source has ended: fills in the branches to labels.
@@ -45,10 +49,17 @@ class Assembler {
 
   // The digit string of the program: every group joined, the last one
   // perhaps of one to three digits.
-  const std::string& digits() const { return digits_; }
-  // Appends the program in the simulator's text format: a group of four
-  // digits a line; a last group of fewer digits on the line before it.
-  void put_program(std::string& out) const;
+  std::string_view digits() const { return digits_; }
+  // Appends the program in the simulator's text format, a group of four
+  // digits a line, a last group of fewer digits on the line before it:
+  // the groups from the digit `at` on, until `out` holds `room` bytes or
+  // more. Moves `at` on; the program is all out when it reaches the end
+  // of digits().
+  void put_program(std::string& out, std::size_t& at, std::size_t room) const;
+  void put_program(std::string& out) const {
+    std::size_t at = 0;
+    put_program(out, at, static_cast<std::size_t>(-1));
+  }
   // The labels, by address (then name).
   std::vector<Symbol> symbols() const;
 
@@ -81,7 +92,7 @@ class Assembler {
   std::int64_t address_ = 0;  // of the next byte
   bool org_given_ = false;
   std::size_t org_line_ = 0;
-  std::string digits_;
+  std::pmr::string digits_;
   // A last group of one to three digits: where it was written.
   bool short_group_ = false;
   std::size_t short_line_ = 0, short_column_ = 0;

@@ -71,10 +71,97 @@ std::size_t index_of(const Code& code) {
   return 256 * byte(code.digits) + (code.bytes == 2 ? byte(code.digits + 4) : 0);
 }
 
+
+// The encoding at index_of() `index`, of `bytes` bytes.
+Code code_at(std::size_t index, std::uint8_t bytes) {
+  Code c;
+  const auto put = [](char* p, std::size_t byte) {
+    const std::size_t high = byte / 16, low = byte % 16;
+    p[0] = static_cast<char>('0' + high / 10);
+    p[1] = static_cast<char>('0' + high % 10);
+    p[2] = static_cast<char>('0' + low / 10);
+    p[3] = static_cast<char>('0' + low % 10);
+  };
+  put(c.digits, index / 256);
+  if (bytes == 2) put(c.digits + 4, index % 256);
+  c.bytes = bytes;
+  return c;
+}
+
+// The texts without a branch target and their encodings, found through an
+// open-addressing table whose slots hold the texts themselves: a lookup
+// touches one slot, or the next few in the same cache lines. Every text is
+// looked up once per statement, and a program uses them all about evenly,
+// so what a lookup touches decides the assembler's speed. The table is
+// made once and only read afterwards.
+class TextTable {
+ public:
+  static constexpr std::size_t kWidth = 23;  // the longest text a slot holds
+
+  TextTable() : slots_(kSlots) {}
+
+  // Keeps `code` for `text` unless the text has one already.
+  void insert(std::string_view text, const Code& code) {
+    if (text.empty() || text.size() > kWidth) throw std::logic_error("a text wider than a slot: " + std::string(text));
+    const std::uint32_t h = hash(text);
+    for (std::size_t i = h & kMask;; i = (i + 1) & kMask) {
+      Slot& s = slots_[i];
+      if (s.size == 0) {
+        if (++used_ > kSlots / 8 * 7) throw std::logic_error("the table of texts is too small");
+        s.hash = h;
+        s.size = static_cast<std::uint8_t>(text.size());
+        std::copy(text.begin(), text.end(), s.text);
+        s.code = index_of(code);
+        s.bytes = code.bytes;
+        return;
+      }
+      if (s.hash == h && s.view() == text) return;
+    }
+  }
+  Code find(std::string_view text) const {
+    if (text.empty() || text.size() > kWidth) return {};
+    const std::uint32_t h = hash(text);
+    for (std::size_t i = h & kMask;; i = (i + 1) & kMask) {
+      const Slot& s = slots_[i];
+      if (s.size == 0) return {};
+      if (s.hash == h && s.view() == text) return code_at(s.code, s.bytes);
+    }
+  }
+  template <class F>
+  void for_each(F f) const {
+    for (const Slot& s : slots_)
+      if (s.size != 0) f(s.view(), code_at(s.code, s.bytes));
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 1 << 15;
+  static constexpr std::size_t kMask = kSlots - 1;
+  // Two slots a cache line.
+  struct alignas(32) Slot {
+    char text[kWidth] = {};
+    std::uint8_t size = 0;  // 0: a free slot
+    std::uint32_t hash = 0;
+    std::uint16_t code = 0;  // index_of() the encoding
+    std::uint8_t bytes = 0;
+    std::string_view view() const { return {text, size}; }
+  };
+  static_assert(sizeof(Slot) == 32);
+  // FNV-1a, then mixed so that the low bits, which pick the slot, depend
+  // on every byte.
+  static std::uint32_t hash(std::string_view s) {
+    std::uint32_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h ^ (h >> 15);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 }  // namespace
 
 struct Encoder::Index {
-  std::unordered_map<std::string, Code> exact;
+  TextTable exact;
   std::unordered_map<std::string, TargetForms> targets;
   std::unordered_set<std::string> shapes;
   std::vector<std::string> words;
@@ -131,7 +218,6 @@ std::size_t target_start(std::string_view s) {
 
 Encoder::Encoder() : index_(std::make_unique<Index>()) {
   Index& x = *index_;
-  x.exact.reserve(32768);
   std::set<std::string> words;
   std::map<std::string, std::set<std::string>> seen_forms;
   const auto note_form = [&](const std::string& text, const Row& row) {
@@ -176,7 +262,7 @@ Encoder::Encoder() : index_(std::make_unique<Index>()) {
       canonical(m.view(), text);
       note_form(text, *d.row);
       if (d.row->target == Field::none) {
-        x.exact.try_emplace(text, code);
+        x.exact.insert(text, code);
         x.shapes.insert(shape_of(text));
         continue;
       }
@@ -215,7 +301,7 @@ Encoder::Encoder() : index_(std::make_unique<Index>()) {
   // of the assembler's own lookups, at address 0 (a target's distance does
   // not depend on the address).
   writes_back_.assign(256 * 256, false);
-  for (const auto& [text, code] : x.exact) writes_back_[index_of(code)] = true;
+  x.exact.for_each([this](std::string_view, const Code& code) { writes_back_[index_of(code)] = true; });
   for (const auto& [prefix, t] : x.targets)
     for (const Code& code : t.by_distance)
       if (code) writes_back_[index_of(code)] = true;
@@ -229,8 +315,7 @@ const Encoder& Encoder::get() {
 }
 
 Code Encoder::exact(std::string_view text) const {
-  const auto it = index_->exact.find(std::string(text));
-  return it == index_->exact.end() ? Code{} : it->second;
+  return index_->exact.find(text);
 }
 
 bool Encoder::has_target(std::string_view prefix) const { return index_->targets.contains(std::string(prefix)); }

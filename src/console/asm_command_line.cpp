@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -19,6 +20,7 @@
 #include "console/doc_pages.h"
 #include "console/listing_job.h"
 #include "io/fatal_signals.h"
+#include "io/large_pages.h"
 #include "text/codec.h"
 #include "text/unicode.h"
 
@@ -168,8 +170,12 @@ class Lines {
     if (after_cr_ && !text.empty() && text[0] == '\n') i = 1;
     after_cr_ = false;
     while (i < text.size()) {
-      std::size_t end = i;
-      while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+      // Lines end in "\n" almost always: the line is found by it, and a
+      // "\r" looked for inside the line alone.
+      const char* nl = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
+      const std::size_t n = nl != nullptr ? static_cast<std::size_t>(nl - text.data()) : text.size();
+      const char* cr = static_cast<const char*>(std::memchr(text.data() + i, '\r', n - i));
+      std::size_t end = cr != nullptr ? static_cast<std::size_t>(cr - text.data()) : n;
       if (end == text.size()) {
         held_.append(text.substr(i));
         return;
@@ -197,6 +203,33 @@ class Lines {
   assemble::Assembler& a_;
   std::string held_;
   bool after_cr_ = false;
+};
+
+// The program in the simulator's text format, a block at a time.
+class ProgramPieces final : public TextPieces {
+ public:
+  explicit ProgramPieces(const assemble::Assembler& a) : a_(a) {}
+  bool put_next(std::string& out, std::size_t room) override {
+    if (at_ == a_.digits().size()) return false;
+    a_.put_program(out, at_, room);
+    return true;
+  }
+
+ private:
+  const assemble::Assembler& a_;
+  std::size_t at_ = 0;
+};
+
+// A text made whole beforehand.
+struct WholeText final : TextPieces {
+  std::string text;
+  bool done = false;
+  bool put_next(std::string& out, std::size_t) override {
+    if (done) return false;
+    out += text;
+    done = true;
+    return true;
+  }
 };
 
 // The shown name of the source in an error line: "-" for standard input.
@@ -235,7 +268,9 @@ int assemble_file(Console& con, const Options& opts) {
     }
   }
 
-  assemble::Assembler a;
+  // The digits of a large program in huge pages: fewer faults.
+  io::LargePages large;
+  assemble::Assembler a(&large);
   Lines lines(a);
   const text::Codec& codec = con.codec();
   std::unique_ptr<text::StreamDecoder> decoder;
@@ -272,15 +307,14 @@ int assemble_file(Console& con, const Options& opts) {
   if (a.errors_left_out()) con.error("слишком много ошибок, остальные не показаны");
   if (!a.errors().empty()) return 1;
 
-  std::string program;
-  a.put_program(program);
+  ProgramPieces program(a);
   if (Problem p = write_whole(target, program, codec)) {
     report(con, p);
     return 1;
   }
   if (!opts.symbols.empty()) {
-    std::string table;
-    for (const assemble::Symbol& s : a.symbols()) assemble::put_symbol(table, s.address, s.name);
+    WholeText table;
+    for (const assemble::Symbol& s : a.symbols()) assemble::put_symbol(table.text, s.address, s.name);
     if (Problem p = write_whole(symbols_target, table, codec)) {
       report(con, p);
       return 1;

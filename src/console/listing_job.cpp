@@ -342,11 +342,10 @@ Problem make_listing(Source& source, const Target& target, Route route, std::str
   return {};
 }
 
-Problem write_whole(const Target& target, std::string_view bytes, const text::Codec& codec) {
-  Destination out(target, codec, bytes.size() >= static_cast<std::size_t>(kLargeSource));
+Problem write_whole(const Target& target, TextPieces& pieces, const text::Codec& codec) {
+  Destination out(target, codec, false);
   if (int err = out.open()) return out.failure(err);
-  for (std::size_t at = 0; at < bytes.size(); at += io::kBlock) {
-    out.text().append(bytes.substr(at, io::kBlock));
+  while (pieces.put_next(out.text(), io::kBlock)) {
     if (int err = out.flush_if_full()) return out.failure(err);
   }
   if (int err = out.finish()) return out.failure(err);

@@ -88,9 +88,18 @@ Problem make_listing(Source& source, const Target& target, Route route, std::str
                      const text::Codec& codec, const disasm::ViewOptions* views = nullptr,
                      const assemble::AsmOptions* asm_options = nullptr);
 
-// Writes `bytes` (UTF-8) to `target` whole, as a listing is written: a
-// file named there appears only complete, or not at all.
-Problem write_whole(const Target& target, std::string_view bytes, const text::Codec& codec);
+// Text made a piece at a time, to be written.
+class TextPieces {
+ public:
+  virtual ~TextPieces() = default;
+  // Appends the next piece (UTF-8) to `out`, up to about `room` bytes in
+  // all; false once there is none left.
+  virtual bool put_next(std::string& out, std::size_t room) = 0;
+};
+
+// Writes the text of `pieces` to `target` whole, as a listing is written:
+// a file named there appears only complete, or not at all.
+Problem write_whole(const Target& target, TextPieces& pieces, const text::Codec& codec);
 
 // The error line of a listing not made.
 void report(Console& con, const Problem& problem);

@@ -1,0 +1,284 @@
+// The assembler: golden sources and their code groups, the error lines,
+// every row of the tables assembled from its own text, the way back from
+// a program through irga5dis --asm, and symbol files there and back.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assemble/asm_writer.h"
+#include "assemble/assembler.h"
+#include "assemble/encoder.h"
+#include "assemble/symbols.h"
+#include "disasm/branches.h"
+#include "disasm/decode.h"
+#include "disasm/fetch.h"
+#include "disasm/mnemonic.h"
+#include "disasm/render.h"
+#include "helpers.h"
+#include "run_harness.h"
+
+namespace irga5::assemble {
+namespace {
+
+// Assembles `source`, a line at a time.
+Assembler assemble(std::string_view source) {
+  Assembler a;
+  for (std::size_t i = 0; i <= source.size();) {
+    std::size_t end = source.find('\n', i);
+    if (end == std::string_view::npos) end = source.size();
+    if (end > i || end < source.size()) a.line(source.substr(i, end - i));
+    i = end + 1;
+  }
+  a.finish();
+  return a;
+}
+
+std::string program_of(std::string_view source) {
+  const Assembler a = assemble(source);
+  std::string out;
+  for (const Diagnostic& d : a.errors()) out += "error " + std::to_string(d.line) + ":" + std::to_string(d.column) + "\n";
+  a.put_program(out);
+  return out;
+}
+
+std::string errors_of(std::string_view source) {
+  const Assembler a = assemble(source);
+  std::string out;
+  for (const Diagnostic& d : a.errors())
+    out += std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + d.message + "\n";
+  return out;
+}
+
+// The --asm source of the digit string `digits`, with the branches
+// collected as irga5dis collects them.
+std::string asm_of(std::string_view digits, std::uint64_t origin = 0, bool origin_given = false,
+                   const SymbolNames* names = nullptr) {
+  disasm::BranchCollector collector(origin, false);
+  collector.push(digits);
+  collector.finish();
+  AsmWriter w({origin, origin_given, names}, collector.branches());
+  std::string out;
+  w.start(out);
+  w.push(digits, out);
+  w.finish(out);
+  return out;
+}
+
+std::string digits_of(std::string_view simulator_text) {
+  std::string d;
+  for (char c : simulator_text)
+    if (c >= '0' && c <= '9') d += c;
+  return d;
+}
+
+TEST(Assemble, GoldenSources) {
+  struct Case {
+    const char* label;
+    const char* source;
+    const char* program;
+  };
+  const Case cases[] = {
+      {"the lowest encoding of an ambiguous text", "ADD X,Y\nADD X,C\n  ; a comment\nEND\n",
+       "0600\n0400\n0000\n0512\n"},
+      {"a space after a comma is part of the mnemonic", "MOV R00, R00\nMOV R00,R00\n", "1104\n0000\n1105\n0000\n"},
+      {"any blanks, either case, the minus sign", "\tmov   r05,\t −(r12)\nmov r05, -(R12)\n  Add  X,y  \n",
+       "1012\n0512\n1012\n0512\n0600\n"},
+      {"the two blanks of 0904 are any blanks", "MOV R05, @R03\nMOV  R05, @R03\n", "0904\n0503\n0904\n0503\n"},
+      {"texts with digits of their own", "JSM 0315\nSUB #10,E\nMOV #0512, S5\nSPCMD 0513\n",
+       "0315\n0412\n0400\n1305\n0512\n0412\n0513\n"},
+      {"several encodings: the lowest", "COM @R05\nSETPER\nUnsupported command\nv\n",
+       "0910\n0005\n0412\n1408\n0412\n0412\n1205\n"},
+      {"ORG and a target as a number", "ORG 100\nBR 127\n", "1403\n0110\n"},
+      {"BR to itself and to its own second byte", "ORG 10\nBR 10\nBR 12\nBR 15\n",
+       "1402\n0001\n1402\n0001\n1403\n0000\n"},
+      {"a target before address 0", "BR -5\n", "1402\n0006\n"},
+      {"a label used before and after its definition", "JSM 0000\nloop: ADD X,Y\nBR loop\nBR end\nend:\nEND\n",
+       "0000\n0600\n1402\n0002\n1403\n0001\n0512\n"},
+      {"a label alone, then ORG: the label stands at the first byte", "start:\nORG 7\nBR start\n", "1402\n0001\n"},
+      {"short hops, skips and bits", "BSAZ @R05,3\nBEV @R01 4\nSOBZ R02 9\nBBIC 03,@R05 10\nBBIS 3,@R05 12\n",
+       "0903\n0205\n1407\n0101\n1408\n0402\n1415\n0305\n1415\n1105\n"},
+      {"DB as it stands, tetrads above 15", "DB 1600, 0000\nDB 9999\n", "1600\n0000\n9999\n"},
+      {"DB: a short last group on the line before it", "ADD X,Y\nDB 0600, 12\n", "0600\n060012\n"},
+      {"an empty source", "; nothing\n\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(program_of(c.source), c.program) << c.label;
+}
+
+TEST(Assemble, ErrorsWithTheirLinesAndColumns) {
+  struct Case {
+    const char* source;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"ADD X,Y\nJSM 0000\nADX X,Y\n", "3:1: неизвестная команда «ADX X,Y»; может быть, ADD X,Y?\n"},
+      {"  MOV X,Q\n", "1:3: у команды MOV нет такой формы: «MOV X,Q»; может быть, MOV X,C, MOV X,N, MOV X,Y?\n"},
+      {"ADD R16, @R05\n", "1:6: номер регистра 16 вне диапазона 00-15\n"},
+      {"ADD R5, @R05\n", "1:6: номер регистра пишется двумя цифрами: 05, а не 5\n"},
+      {"MOV #0512, S16\n", "1:13: номер регистра 16 вне диапазона 00-15\n"},
+      {"BSAZ @R16,3\n", "1:8: номер регистра 16 вне диапазона 00-15\n"},
+      {"BBIS 9,@R05 4\n", "1:6: номер бита 9 вне диапазона 0-7\n"},
+      {"BBIC 08,@R05 4\n", "1:6: номер бита 08 вне диапазона 00-07\n"},
+      {"JMM 1612\n", "1:5: тетрада 16 вне диапазона 00-15\n"},
+      {"a: END\na: END\n", "2:1: метка «a» уже определена в строке 1\n"},
+      {"BR nowhere\n", "1:4: метка «nowhere» не определена\n"},
+      {"END\nORG 5\n", "2:1: ORG после первого байта программы\n"},
+      {"ORG 5\nORG 6\n", "2:1: ORG уже задан в строке 1\n"},
+      {"ORG x\n", "1:5: неверное число в ORG: нужно десятичное число от 0 до 4611686018427387904\n"},
+      {"ORG 10\nBR 400\n", "2:4: адрес 400 вне досягаемости BR из адреса 10: от -244 до 266\n"},
+      {"BR far\nDB 0000\n", "1:4: метка «far» не определена\n"},
+      {"DB 12, 0600\n", "1:4: группа из 1-3 цифр может быть только последней группой программы\n"},
+      {"DB 12\n", "1:4: программа из одной неполной группы не может быть записана: строки для неё нет\n"},
+      {"DB 06x0\nDB\n", "1:4: в DB нужна кодовая группа из четырёх цифр\n2:3: в DB нужна кодовая группа из четырёх цифр\n"},
+      {"AD\x1b[31m X,Y\n", "1:1: неизвестная команда «AD\\x1b[31m X,Y»\n"},
+      {"ЁЖ: END\n  ЁЖ X\n", "1:1: неизвестная команда «ЁЖ: END»\n2:3: неизвестная команда «ЁЖ X»\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;
+}
+
+TEST(Assemble, ManyErrorsAreCutShort) {
+  std::string source;
+  for (int i = 0; i < 80; ++i) source += "NOPE\n";
+  const Assembler a = assemble(source);
+  EXPECT_EQ(a.errors().size(), Assembler::kMaxErrors);
+  EXPECT_TRUE(a.errors_left_out());
+  EXPECT_EQ(a.errors().back().line, Assembler::kMaxErrors);
+}
+
+// Spacing and case are free and never make two texts meet; the space after
+// a comma is the one blank that matters.
+TEST(Assemble, CanonicalTextsStayApart) {
+  std::set<std::string> raw, canon;
+  for (unsigned first = 0; first < 256; ++first)
+    for (unsigned second = 0; second < 256; ++second) {
+      char digits[9];
+      std::snprintf(digits, sizeof digits, "%02u%02u%02u%02u", first / 16, first % 16, second / 16, second % 16);
+      const disasm::Fetch f = disasm::fetch_at(digits, 0, 0);
+      const disasm::Decoded d = disasm::decode(f);
+      if (d.row == nullptr || d.row->target != disasm::Field::none) continue;
+      disasm::Mnemonic m;
+      m.end_at(disasm::put_text(m.data(), *d.row, {f.B2, f.A2, 0}));
+      raw.emplace(m.view());
+      std::string c;
+      canonical(m.view(), c);
+      canon.insert(c);
+    }
+  EXPECT_EQ(canon.size(), raw.size());
+}
+
+// Every encoding with a line, its text written at an address from which
+// each of its targets is reached, assembles to an encoding with the same
+// text; the encodings the assembler keeps assemble to themselves.
+TEST(Assemble, EveryRowFromItsOwnText) {
+  const Encoder& enc = Encoder::get();
+  constexpr std::int64_t kAt = 5000;
+  std::size_t kept = 0;
+  for (unsigned first = 0; first < 256; ++first)
+    for (unsigned second = 0; second < 256; ++second) {
+      char digits[9];
+      std::snprintf(digits, sizeof digits, "%02u%02u%02u%02u", first / 16, first % 16, second / 16, second % 16);
+      const disasm::Fetch f = disasm::fetch_at(digits, 0, kAt);
+      const disasm::Decoded d = disasm::decode(f);
+      if (d.single_byte && second != 0) continue;
+      if (d.row == nullptr) continue;
+      disasm::Mnemonic m;
+      m.end_at(disasm::put_text(m.data(), *d.row, {f.B2, f.A2, kAt}));
+      const std::string text(m.view());
+      const Code code = enc.encode(text, kAt);
+      ASSERT_TRUE(code) << digits << " " << text;
+      const disasm::Fetch back = disasm::fetch_at(code.groups(), 0, kAt);
+      const disasm::Decoded again = disasm::decode(back);
+      ASSERT_NE(again.row, nullptr) << text;
+      disasm::Mnemonic m2;
+      m2.end_at(disasm::put_text(m2.data(), *again.row, {back.B2, back.A2, kAt}));
+      EXPECT_EQ(m2.view(), text) << digits << " assembled to " << code.groups();
+      const bool self = code.groups() == std::string_view(digits, d.single_byte ? 4 : 8);
+      EXPECT_EQ(enc.writes_back(first, d.single_byte ? 0 : second), self) << digits;
+      kept += self;
+    }
+  // One kept encoding for each text and each reached distance.
+  EXPECT_GT(kept, 25000u);
+}
+
+TEST(Assemble, RoundTripThroughTheAsmSource) {
+  std::vector<std::pair<std::string, std::string>> programs = {
+      {"demo", digits_of(testing::read_file(IRGA5_SOURCE_DIR "/examples/demo.txt"))},
+      {"prog", digits_of(testing::read_file(IRGA5_SOURCE_DIR "/examples/prog.txt"))},
+      {"reading", digits_of(testing::read_file(IRGA5_SOURCE_DIR "/examples/reading.txt"))},
+      {"no line, cut short, tetrads above 15", "1600000004121600999904120415"},
+      {"a short last group", "060012"},
+      {"a two-byte first byte cut short", "06000407"},
+      {"BR to its own second byte, backward", "14020000"},
+      {"200000 groups", digits_of(testing::generated_program(200000))},
+  };
+  for (const auto& [label, digits] : programs) {
+    for (const bool origin : {false, true}) {
+      const std::string source = asm_of(digits, origin ? 1000 : 0, origin);
+      const Assembler a = assemble(source);
+      ASSERT_TRUE(a.errors().empty()) << label << ": " << a.errors().front().message << "\n" << source.substr(0, 2000);
+      EXPECT_EQ(a.digits(), digits) << label << (origin ? " with ORG" : "");
+    }
+  }
+}
+
+TEST(Assemble, AsmSourceLines) {
+  const std::string source = asm_of("0600" "14030001" "14020003" "04000501" "16000000" "0407");
+  EXPECT_EQ(source,
+            "        ADD X,Y                 ; 0 0600\n"
+            "L1:\n"
+            "        BR L3                   ; 1 1403 0001\n"
+            "L3:\n"
+            "        BR L1                   ; 3 1402 0003\n"
+            "        DB 0400, 0501           ; 5 ADD X,C\n"
+            "        DB 1600, 0000           ; 7 нет строки листинга\n"
+            "        DB 0407                 ; 9 JMM \n"
+            "\n"
+            "; Контрольная сумма всех байт:  "
+            + source.substr(source.rfind(':') + 3));
+}
+
+TEST(Assemble, SymbolFilesThereAndBack) {
+  const Assembler a = assemble("ORG 10\nstart: JSM 0000\nloop:\nalso: ADD X,Y\nBR loop\nBR start\nEND\n");
+  ASSERT_TRUE(a.errors().empty());
+  std::string file;
+  for (const Symbol& s : a.symbols()) put_symbol(file, s.address, s.name);
+  EXPECT_EQ(file, "10 start\n11 also\n11 loop\n");
+  SymbolNames names;
+  ASSERT_FALSE(read_symbols(file, names));
+  const std::string source = asm_of(a.digits(), 10, true, &names);
+  EXPECT_NE(source.find("start:\n"), std::string::npos) << source;
+  EXPECT_NE(source.find("also:\nloop:\n"), std::string::npos) << source;
+  EXPECT_NE(source.find("BR also "), std::string::npos) << source;
+  EXPECT_NE(source.find("BR start "), std::string::npos) << source;
+  const Assembler back = assemble(source);
+  ASSERT_TRUE(back.errors().empty());
+  EXPECT_EQ(back.digits(), a.digits());
+  EXPECT_EQ(back.symbols().size(), 3u);
+
+  struct Bad {
+    const char* text;
+    std::size_t line;
+  };
+  const Bad bad[] = {{"10\n", 1}, {"; c\n\nx loop\n", 3}, {"10 9lives\n", 1}, {"10 a\n12 a\n", 2}, {"-1 a\n", 1}};
+  for (const Bad& b : bad) {
+    SymbolNames n;
+    EXPECT_EQ(read_symbols(b.text, n).line, b.line) << b.text;
+  }
+}
+
+// A generated name that the user's symbols already use elsewhere moves aside.
+TEST(Assemble, GeneratedLabelsStayClearOfTheUsersNames) {
+  SymbolNames names{{0, {"L3"}}};
+  const std::string source = asm_of("0600" "14030001" "14020003", 0, false, &names);
+  EXPECT_NE(source.find("L3:\n        ADD X,Y"), std::string::npos) << source;
+  EXPECT_NE(source.find("L3_:\n"), std::string::npos) << source;
+  const Assembler back = assemble(source);
+  ASSERT_TRUE(back.errors().empty()) << back.errors().front().message;
+  EXPECT_EQ(back.digits(), "0600" "14030001" "14020003");
+}
+
+}  // namespace
+}  // namespace irga5::assemble
