@@ -1,8 +1,9 @@
-// The two manual pages, docs/irga5dis.1 (English) and docs/irga5dis.ru.1
-// (Russian), say the same things: the same sections and subsections in the
-// same order, the same texts of the program quoted in bold, the same
-// examples, and the same numbers in their rules; and the error lines they
-// list are the lines the program writes.
+// The manual pages of each program, docs/irga5dis.1 and docs/irga5asm.1
+// (English) and docs/irga5dis.ru.1 and docs/irga5asm.ru.1 (Russian): the
+// two pages of a program say the same things, with the same sections and
+// subsections in the same order, the same texts of the program quoted in
+// bold, the same examples, and the same numbers in their rules; and the
+// error lines they list are the lines the program writes.
 
 #include <gtest/gtest.h>
 
@@ -167,85 +168,135 @@ std::string joined(const std::set<std::string>& items) {
   return text;
 }
 
-const std::vector<std::string>& english_page() {
-  static const std::vector<std::string> lines = lines_of("irga5dis.1");
-  return lines;
+// The lines of the page docs/NAME, read once.
+const std::vector<std::string>& page(const std::string& name) {
+  static std::map<std::string, std::vector<std::string>> pages;
+  auto it = pages.find(name);
+  if (it == pages.end()) it = pages.emplace(name, lines_of(name)).first;
+  return it->second;
 }
-const std::vector<std::string>& russian_page() {
-  static const std::vector<std::string> lines = lines_of("irga5dis.ru.1");
-  return lines;
+
+// The English and the Russian page of one program, and what each pair must
+// hold for the comparisons below to have found anything.
+struct Pages {
+  std::string english, russian;
+  std::map<std::string, std::string> english_of;  // each Russian heading, and the English one it stands for
+  std::string bold_text;                          // a text of the program in bold on both pages
+  std::string number;                             // a number in the rules of both pages
+};
+
+const std::vector<Pages>& all_pages() {
+  static const std::vector<Pages> pairs = {
+      {"irga5dis.1",
+       "irga5dis.ru.1",
+       {
+           {"SH НАЗВАНИЕ", "SH NAME"},
+           {"SH СИНТАКСИС", "SH SYNOPSIS"},
+           {"SH ОПИСАНИЕ", "SH DESCRIPTION"},
+           {"SS Командная строка", "SS Command line"},
+           {"SS Редактирование строки", "SS Line editing"},
+           {"SS Исходный файл", "SS Source file"},
+           {"SS Листинг", "SS Listing"},
+           {"SS Звук", "SS Sound"},
+           {"SH ПАРАМЕТРЫ", "SH OPTIONS"},
+           {"SH КОД ВЫХОДА", "SH EXIT STATUS"},
+           {"SH ОКРУЖЕНИЕ", "SH ENVIRONMENT"},
+           {"SH ФАЙЛЫ", "SH FILES"},
+           {"SH ДИАГНОСТИКА", "SH DIAGNOSTICS"},
+           {"SH ПРИМЕРЫ", "SH EXAMPLES"},
+           {"SH АВТОР", "SH AUTHOR"},
+           {"SH АВТОРСКИЕ ПРАВА", "SH COPYRIGHT"},
+           {"SH СМОТРИТЕ ТАКЖЕ", "SH SEE ALSO"},
+       },
+       "irga5dis: ответ длиннее 65536 байт",
+       "65536"},
+      {"irga5asm.1",
+       "irga5asm.ru.1",
+       {
+           {"SH НАЗВАНИЕ", "SH NAME"},
+           {"SH СИНТАКСИС", "SH SYNOPSIS"},
+           {"SH ОПИСАНИЕ", "SH DESCRIPTION"},
+           {"SS Язык ассемблера", "SS Source language"},
+           {"SS Выбор кодировки", "SS Choice of encoding"},
+           {"SS Туда и обратно", "SS Round trip"},
+           {"SH ПАРАМЕТРЫ", "SH OPTIONS"},
+           {"SH КОД ВЫХОДА", "SH EXIT STATUS"},
+           {"SH ОКРУЖЕНИЕ", "SH ENVIRONMENT"},
+           {"SH ДИАГНОСТИКА", "SH DIAGNOSTICS"},
+           {"SH ПРИМЕРЫ", "SH EXAMPLES"},
+           {"SH АВТОР", "SH AUTHOR"},
+           {"SH АВТОРСКИЕ ПРАВА", "SH COPYRIGHT"},
+           {"SH СМОТРИТЕ ТАКЖЕ", "SH SEE ALSO"},
+       },
+       "irga5asm: слишком много ошибок, остальные не показаны",
+       "4611686018427387904"},
+  };
+  return pairs;
 }
 
 TEST(ManPages, SameSectionsInTheSameOrder) {
-  // Each Russian heading, and the English heading it stands for.
-  const std::map<std::string, std::string> english_of = {
-      {"SH НАЗВАНИЕ", "SH NAME"},
-      {"SH СИНТАКСИС", "SH SYNOPSIS"},
-      {"SH ОПИСАНИЕ", "SH DESCRIPTION"},
-      {"SS Командная строка", "SS Command line"},
-      {"SS Редактирование строки", "SS Line editing"},
-      {"SS Исходный файл", "SS Source file"},
-      {"SS Листинг", "SS Listing"},
-      {"SS Звук", "SS Sound"},
-      {"SH ПАРАМЕТРЫ", "SH OPTIONS"},
-      {"SH КОД ВЫХОДА", "SH EXIT STATUS"},
-      {"SH ОКРУЖЕНИЕ", "SH ENVIRONMENT"},
-      {"SH ФАЙЛЫ", "SH FILES"},
-      {"SH ДИАГНОСТИКА", "SH DIAGNOSTICS"},
-      {"SH ПРИМЕРЫ", "SH EXAMPLES"},
-      {"SH АВТОР", "SH AUTHOR"},
-      {"SH АВТОРСКИЕ ПРАВА", "SH COPYRIGHT"},
-      {"SH СМОТРИТЕ ТАКЖЕ", "SH SEE ALSO"},
-  };
-  std::vector<std::string> translated;
-  for (const std::string& heading : outline(russian_page())) {
-    const auto it = english_of.find(heading);
-    translated.push_back(it == english_of.end() ? "(no English heading known for «" + heading + "»)" : it->second);
+  for (const Pages& pages : all_pages()) {
+    SCOPED_TRACE(pages.english + " and " + pages.russian);
+    std::vector<std::string> translated;
+    for (const std::string& heading : outline(page(pages.russian))) {
+      const auto it = pages.english_of.find(heading);
+      translated.push_back(it == pages.english_of.end() ? "(no English heading known for «" + heading + "»)"
+                                                        : it->second);
+    }
+    EXPECT_EQ(outline(page(pages.english)), translated);
+    EXPECT_EQ(outline(page(pages.english)).size(), pages.english_of.size());
   }
-  EXPECT_EQ(outline(english_page()), translated);
-  EXPECT_EQ(outline(english_page()).size(), english_of.size());
 }
 
 TEST(ManPages, SameTextsOfTheProgramInBold) {
-  const std::set<std::string> english = bold_russian(english_page());
-  const std::set<std::string> russian = bold_russian(russian_page());
-  std::set<std::string> only_english, only_russian;
-  for (const std::string& text : english)
-    if (!russian.contains(text)) only_english.insert(text);
-  for (const std::string& text : russian)
-    if (!english.contains(text)) only_russian.insert(text);
-  EXPECT_TRUE(only_english.empty()) << "only in the English page:" << joined(only_english);
-  EXPECT_TRUE(only_russian.empty()) << "only in the Russian page:" << joined(only_russian);
-  // The parsing found the program's texts at all.
-  EXPECT_TRUE(russian.contains("Операция завершена успешно.")) << joined(russian);
-  EXPECT_TRUE(russian.contains("irga5dis: ответ длиннее 65536 байт")) << joined(russian);
+  for (const Pages& pages : all_pages()) {
+    SCOPED_TRACE(pages.english + " and " + pages.russian);
+    const std::set<std::string> english = bold_russian(page(pages.english));
+    const std::set<std::string> russian = bold_russian(page(pages.russian));
+    std::set<std::string> only_english, only_russian;
+    for (const std::string& text : english)
+      if (!russian.contains(text)) only_english.insert(text);
+    for (const std::string& text : russian)
+      if (!english.contains(text)) only_russian.insert(text);
+    EXPECT_TRUE(only_english.empty()) << "only in the English page:" << joined(only_english);
+    EXPECT_TRUE(only_russian.empty()) << "only in the Russian page:" << joined(only_russian);
+    // The parsing found the program's texts at all.
+    EXPECT_TRUE(russian.contains(pages.bold_text)) << joined(russian);
+  }
+  EXPECT_TRUE(bold_russian(page("irga5dis.ru.1")).contains("Операция завершена успешно."));
 }
 
 TEST(ManPages, SameExamples) {
-  const std::vector<std::string> english = examples(english_page());
-  const std::vector<std::string> russian = examples(russian_page());
-  EXPECT_FALSE(russian.empty());
-  for (std::size_t i = 0; i < english.size() || i < russian.size(); ++i) {
-    const std::string en = i < english.size() ? english[i] : "(none)";
-    const std::string ru = i < russian.size() ? russian[i] : "(none)";
-    if (en != ru) {
-      ADD_FAILURE() << "example line " << i + 1 << " differs:\n  English: " << en << "\n  Russian: " << ru;
-      break;
+  for (const Pages& pages : all_pages()) {
+    SCOPED_TRACE(pages.english + " and " + pages.russian);
+    const std::vector<std::string> english = examples(page(pages.english));
+    const std::vector<std::string> russian = examples(page(pages.russian));
+    EXPECT_FALSE(russian.empty());
+    for (std::size_t i = 0; i < english.size() || i < russian.size(); ++i) {
+      const std::string en = i < english.size() ? english[i] : "(none)";
+      const std::string ru = i < russian.size() ? russian[i] : "(none)";
+      if (en != ru) {
+        ADD_FAILURE() << "example line " << i + 1 << " differs:\n  English: " << en << "\n  Russian: " << ru;
+        break;
+      }
     }
   }
 }
 
 TEST(ManPages, SameNumbersInTheRules) {
-  const std::set<std::string> english = numbers(english_page());
-  const std::set<std::string> russian = numbers(russian_page());
-  EXPECT_TRUE(russian.contains("65536")) << joined(russian);
-  EXPECT_EQ(joined(english), joined(russian));
+  for (const Pages& pages : all_pages()) {
+    SCOPED_TRACE(pages.english + " and " + pages.russian);
+    const std::set<std::string> english = numbers(page(pages.english));
+    const std::set<std::string> russian = numbers(page(pages.russian));
+    EXPECT_TRUE(russian.contains(pages.number)) << joined(russian);
+    EXPECT_EQ(joined(english), joined(russian));
+  }
 }
 
-
 // An error line of the DIAGNOSTICS section: the bold request after .TP whose
-// text starts with "irga5dis:", as the page shows it, and as a pattern in
-// which each italic argument (a placeholder) stands for any text.
+// text starts with the program's name and a colon, as the page shows it, and
+// as a pattern in which each italic argument (a placeholder) stands for any
+// text.
 struct Message {
   std::string shown;
   std::regex pattern;
@@ -261,7 +312,7 @@ std::string regex_escaped(const std::string& text) {
   return out;
 }
 
-std::vector<Message> error_messages(const std::vector<std::string>& lines) {
+std::vector<Message> error_messages(const std::vector<std::string>& lines, const std::string& program) {
   std::vector<Message> messages;
   bool inside = false, after_tp = false;
   for (const std::string& line : lines) {
@@ -285,7 +336,7 @@ std::vector<Message> error_messages(const std::vector<std::string>& lines) {
       shown += italic ? "<" + text + ">" : text;
       pattern += italic ? std::string(".+") : regex_escaped(text);
     }
-    if (shown.starts_with("irga5dis: ")) messages.push_back({shown, std::regex(pattern)});
+    if (shown.starts_with(program + ": ")) messages.push_back({shown, std::regex(pattern)});
   }
   return messages;
 }
@@ -314,6 +365,9 @@ TEST(ManPages, ErrorLinesAreTheProgramsOwn) {
       "\"$IRGA5_BIN\" --jumps=wide p.txt",
       "\"$IRGA5_BIN\" --color=sometimes p.txt",
       "\"$IRGA5_BIN\" --origin=-1 p.txt",
+      "printf '4 loop\\nfour done\\n' >p.sym && \"$IRGA5_BIN\" --asm --symbols=p.sym p.txt",
+      "\"$IRGA5_BIN\" --asm --xref p.txt",
+      "printf '4 loop\\n' >p.sym && \"$IRGA5_BIN\" --symbols=p.sym p.txt",
   };
   // Lines of the pages that no run here brings about: a file changed by
   // another program in the instant it is read, a /tmp that fails, memory
@@ -357,13 +411,13 @@ TEST(ManPages, ErrorLinesAreTheProgramsOwn) {
       break;
     }
   }
-  for (const auto* page : {&english_page(), &russian_page()}) {
-    const std::vector<Message> messages = error_messages(*page);
+  for (const char* name : {"irga5dis.1", "irga5dis.ru.1"}) {
+    const std::vector<Message> messages = error_messages(page(name), "irga5dis");
     ASSERT_GT(messages.size(), 10u);
     for (const std::string& line : written) {
       bool listed = false;
       for (const Message& m : messages) listed = listed || std::regex_match(line, m.pattern);
-      EXPECT_TRUE(listed) << "not in " << (page == &english_page() ? "irga5dis.1" : "irga5dis.ru.1") << ": " << line;
+      EXPECT_TRUE(listed) << "not in " << name << ": " << line;
     }
     for (const Message& m : messages) {
       bool exempt = m.shown == bare_out_of_memory ||
@@ -372,6 +426,65 @@ TEST(ManPages, ErrorLinesAreTheProgramsOwn) {
       bool seen = false;
       for (const std::string& line : written) seen = seen || std::regex_match(line, m.pattern);
       EXPECT_TRUE(seen || exempt) << "no run writes: " << m.shown;
+    }
+  }
+}
+
+// The same for irga5asm: its error lines, of the source and of the command
+// line, as both its pages list them. Each command runs in a directory that
+// holds the assembler source loop.asm.
+TEST(ManPages, AssemblerErrorLinesAreTheProgramsOwn) {
+  // Sources with one fault each, fed on standard input; then the faults of
+  // files and of the command line.
+  const std::vector<std::string> sources = {
+      "ADX X,Y",          "QQQQQQ",         "MOV X,Q",        "CLR R16",
+      "CLR R5",           "BBIS 9,@R05 4",  "BBIC 09,@R05 4", "JMM 0516",
+      "a:\\na:\\nEND",   "BR nowhere",     "END\\nORG 5",   "ORG 1\\nORG 2",
+      "ORG 11\\nBR 400", "BR far\\nORG 400\\nfar: END", "DB 12345", "DB 05\\nEND",
+      "DB 05",            "ORG x",
+  };
+  std::vector<std::string> commands;
+  for (const std::string& source : sources) commands.push_back("printf '" + source + "\\n' | \"$ASM\" -");
+  for (const char* command : {
+           "yes ADX | head -n 60 | \"$ASM\" -",
+           "\"$ASM\" nope.asm",
+           "\"$ASM\" loop.asm >/dev/full",
+           "\"$ASM\" -o . loop.asm",
+           "\"$ASM\" -o loop.asm loop.asm",
+           "\"$ASM\" loop.asm 1<>loop.asm",
+           "\"$ASM\" --bogus loop.asm",
+           "\"$ASM\" loop.asm -o",
+           "\"$ASM\" --help=yes",
+           "\"$ASM\" -o '' loop.asm",
+           "\"$ASM\"",
+           "\"$ASM\" loop.asm loop.asm",
+           "\"$ASM\" --symbols=- loop.asm",
+           "\"$ASM\" -o x.txt --symbols=x.txt loop.asm",
+       })
+    commands.push_back(command);
+  std::vector<std::string> written;
+  for (const std::string& command : commands) {
+    Scratch s;
+    s.put("loop.asm", read_file(IRGA5_SOURCE_DIR "/examples/loop.asm"));
+    const RunResult r = s.run("", "C.UTF-8", "ASM=" + quote(IRGA5_ASM_BINARY) + "; export ASM;", "/usr/bin:/bin",
+                              "exec /bin/sh -c " + quote(command));
+    EXPECT_NE(r.status, 0) << command;
+    EXPECT_NE(r.err, "") << command;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) written.push_back(line);
+  }
+  for (const char* name : {"irga5asm.1", "irga5asm.ru.1"}) {
+    const std::vector<Message> messages = error_messages(page(name), "irga5asm");
+    ASSERT_GT(messages.size(), 20u);
+    for (const std::string& line : written) {
+      bool listed = false;
+      for (const Message& m : messages) listed = listed || std::regex_match(line, m.pattern);
+      EXPECT_TRUE(listed) << "not in " << name << ": " << line;
+    }
+    for (const Message& m : messages) {
+      bool seen = false;
+      for (const std::string& line : written) seen = seen || std::regex_match(line, m.pattern);
+      EXPECT_TRUE(seen) << "no run writes: " << m.shown;
     }
   }
 }
