@@ -128,7 +128,7 @@ TEST_P(CompletionOf, OffersTheseWords) {
 const std::vector<std::string> kAllOptions = {"--asm",     "--color",   "--color=",   "--help", "--jumps",
                                               "--jumps=",  "--no-sound", "--origin=", "--output=", "--symbols=",
                                               "--version", "--xref",    "-V",         "-h",       "-o"};
-const std::vector<std::string> kAsmOptions = {"--help", "--symbols=", "--version", "-V", "-h", "-o"};
+const std::vector<std::string> kAsmOptions = {"--help", "--output=", "--symbols=", "--version", "-V", "-h", "-o"};
 const std::vector<std::string> kEveryName = {"-x.txt", "my prog.txt", "prog.old.txt", "prog.txt", "sub"};
 const std::vector<std::string> kProgs = {"prog.old.txt", "prog.txt"};
 
@@ -162,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"irga5asm -", kAsmOptions}, Case{"irga5asm --s", {"--symbols="}}, Case{"irga5asm --he", {"--help"}},
         Case{"irga5asm --help ", {}}, Case{"irga5asm --version=", {}}, Case{"irga5asm -o ", kEveryName},
         Case{"irga5asm -o pr", kProgs}, Case{"irga5asm -opr", {"-oprog.old.txt", "-oprog.txt"}},
-        Case{"irga5asm -o -", {"-x.txt"}}, Case{"irga5asm --symbols=pr", kProgs},
+        Case{"irga5asm -o -", {"-x.txt"}}, Case{"irga5asm --output=pr", kProgs},
+        Case{"irga5asm --output pr", kProgs}, Case{"irga5asm --out", {"--output="}}, Case{"irga5asm --symbols=pr", kProgs},
         Case{"irga5asm --symbols pr", kProgs}, Case{"irga5asm ", kEveryName}, Case{"irga5asm my", {"my prog.txt"}},
         Case{"irga5asm -o back.txt pr", kProgs}, Case{"irga5asm -- -", {"-x.txt"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return "line" + std::to_string(info.index); });
