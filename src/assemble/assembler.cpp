@@ -314,9 +314,12 @@ void Assembler::diagnose(std::string_view s, std::string_view canon, std::size_t
     error(column_of(at), std::move(msg));
     return;
   }
-  std::size_t best = std::max<std::size_t>(2, word.size() / 2) + 1;
+  // Words at most this far: a slip of a letter or two, not another word.
+  const std::size_t limit = std::max<std::size_t>(1, std::min<std::size_t>(2, word.size() / 2));
+  std::size_t best = limit + 1;
   for (const std::string& w : words) {
     const std::size_t d = distance(word, w);
+    if (d > limit) continue;
     if (d < best) {
       best = d;
       near.clear();

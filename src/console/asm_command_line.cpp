@@ -257,15 +257,16 @@ int assemble_file(Console& con, const Options& opts) {
   // Where the program and the labels go, decided before anything is read:
   // neither may be written over the source.
   Target target, symbols_target;
-  if (Problem p = choose_target(opts.output, true, source, target)) {
-    report(con, p);
-    return 1;
-  }
-  if (!opts.symbols.empty()) {
-    if (Problem p = choose_target(opts.symbols, true, source, symbols_target)) {
+  const auto refused = [&](const Problem& p) {
+    if (p.kind == Problem::Kind::own_source)
+      con.error("выходной файл " + con.quote(p.listing) + " совпадает с исходным файлом", p.file);
+    else
       report(con, p);
-      return 1;
-    }
+    return 1;
+  };
+  if (Problem p = choose_target(opts.output, true, source, target)) return refused(p);
+  if (!opts.symbols.empty()) {
+    if (Problem p = choose_target(opts.symbols, true, source, symbols_target)) return refused(p);
   }
 
   // The digits of a large program in huge pages: fewer faults.
