@@ -1,6 +1,9 @@
 // The README's examples, run as a reader runs them: in their order, in one
 // fresh directory that holds copies of the sample programs prog.txt and
-// demo.txt, with the built program first on PATH. A block fenced as ```sh
+// demo.txt and of the assembler source loop.asm, with the built programs
+// first on PATH; and, for the commands of the first screen, which run at
+// the top of the tree, examples/demo.txt and build/debug/irga5dis and
+// build/debug/irga5asm as a build leaves them. A block fenced as ```sh
 // holds commands, one a line (a line ending in a backslash goes on on the
 // next); each must succeed and say nothing on standard error. A block fenced
 // as ```console holds commands after "$ ", each followed by what it prints,
@@ -116,7 +119,14 @@ TEST(Readme, ExamplesRunInOrderInOneDirectory) {
   Scratch s;
   s.put("prog.txt", read_file(IRGA5_SOURCE_DIR "/examples/prog.txt"));
   s.put("demo.txt", read_file(IRGA5_SOURCE_DIR "/examples/demo.txt"));
+  s.put("loop.asm", read_file(IRGA5_SOURCE_DIR "/examples/loop.asm"));
   fs::create_symlink(IRGA5_BINARY, s.stubs() / "irga5dis");
+  fs::create_symlink(IRGA5_ASM_BINARY, s.stubs() / "irga5asm");
+  fs::create_directories(s.path("examples"));
+  s.put("examples/demo.txt", read_file(IRGA5_SOURCE_DIR "/examples/demo.txt"));
+  fs::create_directories(s.path("build/debug"));
+  fs::create_symlink(IRGA5_BINARY, s.path("build/debug/irga5dis"));
+  fs::create_symlink(IRGA5_ASM_BINARY, s.path("build/debug/irga5asm"));
   for (const Command& c : commands) {
     SCOPED_TRACE("README.md:" + std::to_string(c.line) + ": " + c.text);
     const RunResult r = s.run("", "C.UTF-8", "", "/usr/bin:/bin", "exec /bin/sh -c " + quote(c.text));
