@@ -30,12 +30,6 @@ void append_int(std::string& out, std::int64_t v) {
   out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
-// Pads the line that began at `start` to the comment's column.
-void pad(std::string& out, std::size_t start) {
-  const std::size_t used = out.size() - start;
-  out.append(used + 1 < kCommentColumn ? kCommentColumn - used : 1, ' ');
-}
-
 }  // namespace
 
 AsmWriter::AsmWriter(const AsmOptions& opts, const disasm::Branches& branches) : opts_(opts) {
@@ -98,51 +92,76 @@ struct AsmWriter::Step {
     }
 
     const bool two = !d.single_byte;
-    // The mnemonic, its minus sign as the assembler's ASCII one.
-    disasm::Mnemonic m;
-    std::string text;
+    // The line is laid out in `line` and appended at once; the mnemonic,
+    // its minus sign as the assembler's ASCII one, goes in `text`.
+    char text[disasm::Mnemonic::kCapacity + 32];
+    std::size_t size = 0;
     if (d.row != nullptr) {
       const disasm::Operands op{f.B2, f.A2, at};
-      m.end_at(disasm::put_text(m.data(), *d.row, op));
-      text = m.view();
-      if (const std::size_t minus = text.find(kMinusSign); minus != std::string::npos)
-        text.replace(minus, kMinusSign.size(), "-");
+      size = static_cast<std::size_t>(disasm::put_text(text, *d.row, op) - text);
+      if (const void* minus = memmem(text, size, kMinusSign.data(), kMinusSign.size())) {
+        char* m = static_cast<char*>(const_cast<void*>(minus));
+        *m = '-';
+        std::memmove(m + 1, m + kMinusSign.size(), static_cast<std::size_t>(text + size - m) - kMinusSign.size());
+        size -= kMinusSign.size() - 1;
+      }
     }
     const int first = byte_of(f.command1);
     const int second = two ? byte_of(f.command2) : 0;
     const bool kept = d.row != nullptr && first >= 0 && second >= 0 &&
                       Encoder::get().writes_back(static_cast<unsigned>(first), static_cast<unsigned>(second));
-    const std::size_t start = o.size();
-    o += kIndent;
+    char line[2 * disasm::Mnemonic::kCapacity + 96];
+    char* p = line;
+    const auto put = [&p](std::string_view piece) {
+      std::memcpy(p, piece.data(), piece.size());
+      p += piece.size();
+    };
+    const auto to_comment = [&] {
+      const auto used = static_cast<std::size_t>(p - line);
+      const std::size_t blanks = used + 1 < kCommentColumn ? kCommentColumn - used : 1;
+      std::memset(p, ' ', blanks);
+      p += blanks;
+      put("; ");
+      p = std::to_chars(p, p + 24, at).ptr;
+      *p++ = ' ';
+    };
+    put(kIndent);
     if (kept) {
+      std::string_view mnemonic(text, size);
+      std::string named;
       if (d.row->target != disasm::Field::none) {
         // A branch to a labelled instruction names the label.
         const std::int64_t to = disasm::computed_value(d.row->target, {f.B2, f.A2, at});
         if (std::binary_search(w->targets_.begin(), w->targets_.end(), to)) {
           char number[24];
-          const std::size_t size = static_cast<std::size_t>(std::to_chars(number, number + 24, to).ptr - number);
-          text.replace(text.size() - size, size, w->name_at(to));
+          const auto digits = static_cast<std::size_t>(std::to_chars(number, number + 24, to).ptr - number);
+          named = std::string(mnemonic.substr(0, size - digits)) + w->name_at(to);
+          mnemonic = named;
         }
       }
-      o += text;
-      pad(o, start);
-      o += "; ";
-      append_int(o, at);
-      o += ' ';
-      o += f.command1;
-      if (two) o.append(" ").append(f.command2);
-      o += '\n';
-      return;
+      if (mnemonic.size() > sizeof line - 96) {  // a user's long name
+        o.append(line, p).append(mnemonic).append("\n");
+        return;
+      }
+      put(mnemonic);
+      to_comment();
+      put(f.command1);
+      if (two) {
+        *p++ = ' ';
+        put(f.command2);
+      }
+    } else {
+      put("DB ");
+      put(f.command1);
+      if (two && !f.command2.empty()) {
+        put(", ");
+        put(f.command2);
+      }
+      to_comment();
+      put(d.row != nullptr ? std::string_view(text, size) : std::string_view("нет строки листинга"));
     }
-    o += "DB ";
-    o += f.command1;
-    if (two && !f.command2.empty()) o.append(", ").append(f.command2);
-    pad(o, start);
-    o += "; ";
-    append_int(o, at);
-    o += ' ';
-    o += d.row != nullptr ? std::string_view(text) : std::string_view("нет строки листинга");
-    o += '\n';
+    *p++ = '\n';
+    o.append(line, p);
   }
 };
 

@@ -234,17 +234,31 @@ struct WholeText final : TextPieces {
 
 // The shown name of the source in an error line: "-" for standard input.
 std::string located(Console& con, const std::string& file, std::size_t line, std::size_t column) {
-  std::string s = con.shown(file) + ":" + std::to_string(line);
-  if (column != 0) s += ":" + std::to_string(column);
-  return s + ": ошибка: ";
+  std::string s = con.shown(file);
+  s += ':';
+  s += std::to_string(line);
+  if (column != 0) {
+    s += ':';
+    s += std::to_string(column);
+  }
+  s += ": ошибка: ";
+  return s;
 }
 
 // Writes the guillemets of a message as the locale can show them.
 std::string for_locale(Console& con, std::string message) {
   if (con.has_guillemets()) return message;
-  for (std::string_view q : {"«", "»"})
-    for (std::size_t at; (at = message.find(q)) != std::string::npos;) message.replace(at, q.size(), "\"");
-  return message;
+  std::string plain;
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const std::string_view rest = std::string_view(message).substr(i);
+    if (rest.starts_with("«") || rest.starts_with("»")) {
+      plain += '"';
+      i += std::string_view("«").size() - 1;
+    } else {
+      plain += message[i];
+    }
+  }
+  return plain;
 }
 
 int assemble_file(Console& con, const Options& opts) {
@@ -286,7 +300,7 @@ int assemble_file(Console& con, const Options& opts) {
     }
     if (decoder) {
       if (!decoder->decode(chunk, chunk.empty(), points)) {
-        con.error(located(con, opts.file, 0, 0).substr(0) + "текст не в кодировке локали");
+        con.error(con.shown(opts.file) + ": ошибка: текст не в кодировке локали");
         return 1;
       }
       utf8.clear();
@@ -303,8 +317,11 @@ int assemble_file(Console& con, const Options& opts) {
     return 1;
   }
   a.finish();
-  for (const assemble::Diagnostic& d : a.errors())
-    con.error(located(con, opts.file, d.line, d.column) + for_locale(con, d.message));
+  for (const assemble::Diagnostic& d : a.errors()) {
+    std::string line = located(con, opts.file, d.line, d.column);
+    line += for_locale(con, d.message);
+    con.error(line);
+  }
   if (a.errors_left_out()) con.error("слишком много ошибок, остальные не показаны");
   if (!a.errors().empty()) return 1;
 
