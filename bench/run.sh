@@ -172,6 +172,41 @@ if [ -n "${cli_us[2000000]:-}" ]; then
   target "peak RSS at most 16 MB on 2,000,000 groups (${rss} KB)" "$([ "$rss" -le 16384 ] && echo 1 || echo 0)"
 fi
 
+# The way back on 2,000,000 groups: irga5dis --asm against the views, and
+# irga5asm on that source against the plain listing, each the median of
+# $runs runs, with irga5asm's peak RSS.
+if [ -n "${cli_us[2000000]:-}" ] && [ -x "$bin/irga5asm" ]; then
+  dir=$out/2000000
+  (
+    cd "$dir"
+    "$bin/irga5dis" --asm -o prog.asm prog.txt
+    "$bin/irga5asm" -o back.txt prog.asm
+    cmp -s back.txt prog.txt || { echo "irga5asm did not give the program back" >&2; exit 1; }
+    : >asm.walls; : >assemble.walls
+    for _ in $(seq "$runs"); do
+      t0=$(now); "${pin[@]}" "$bin/irga5dis" --asm -o prog.asm prog.txt; t1=$(now)
+      echo $((t1 - t0)) >>asm.walls
+      t0=$(now); "${pin[@]}" "$bin/irga5asm" -o back.txt prog.asm; t1=$(now)
+      echo $((t1 - t0)) >>assemble.walls
+    done
+    /usr/bin/time -v -o asm.time "$bin/irga5asm" -o back.txt prog.asm
+    peak_kb asm.time >assemble.rss
+  ) || status=1
+  asm_us=$(median <"$dir/asm.walls") assemble_us=$(median <"$dir/assemble.walls")
+  assemble_rss=$(cat "$dir/assemble.rss")
+  echo
+  echo "The way back on 2,000,000 groups, median of $runs runs"
+  printf '%-40s %8s s\n' "irga5dis --asm" "$(seconds "$asm_us")"
+  printf '%-40s %8s s   peak RSS %s KB\n' "irga5asm on that source" "$(seconds "$assemble_us")" "$assemble_rss"
+  if [ "$has_views" = 1 ]; then
+    target "irga5dis --asm at most the views' time ($(ratio "$asm_us" "${views_us[2000000]}") x)" \
+      "$(awk -v a="$asm_us" -v v="${views_us[2000000]}" 'BEGIN { print (a <= v) ? 1 : 0 }')"
+  fi
+  target "irga5asm at most 2 x the command line ($(ratio "$assemble_us" "${cli_us[2000000]}") x)" \
+    "$(awk -v a="$assemble_us" -v w="${cli_us[2000000]}" 'BEGIN { print (a <= 2 * w) ? 1 : 0 }')"
+  target "irga5asm at most 64 MB (${assemble_rss} KB)" "$([ "$assemble_rss" -le 65536 ] && echo 1 || echo 0)"
+fi
+
 # Many small files: one command line for all against one dialogue each.
 if [ "$files" -gt 0 ]; then
   dir=$out/many
