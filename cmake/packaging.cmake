@@ -14,6 +14,7 @@ mark_as_advanced(IRGA5_GZIP)
 set(_irga5_gz_dir "${CMAKE_CURRENT_BINARY_DIR}/gz")
 set(_irga5_gz_files)
 foreach(_pair "docs/irga5dis.1;man/irga5dis.1.gz" "docs/irga5dis.ru.1;man-ru/irga5dis.1.gz"
+        "docs/irga5asm.1;man/irga5asm.1.gz" "docs/irga5asm.ru.1;man-ru/irga5asm.1.gz"
         "packaging/changelog.Debian;changelog.Debian.gz")
   list(GET _pair 0 _src)
   list(GET _pair 1 _out)
@@ -30,27 +31,34 @@ foreach(_pair "docs/irga5dis.1;man/irga5dis.1.gz" "docs/irga5dis.ru.1;man-ru/irg
 endforeach()
 add_custom_target(irga5_compressed ALL DEPENDS ${_irga5_gz_files})
 
-install(FILES "${_irga5_gz_dir}/man/irga5dis.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES "${_irga5_gz_dir}/man-ru/irga5dis.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
-install(FILES docs/simulator.md docs/formats.md docs/disassembler.md docs/instructions.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${_irga5_gz_dir}/man/irga5dis.1.gz" "${_irga5_gz_dir}/man/irga5asm.1.gz"
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES "${_irga5_gz_dir}/man-ru/irga5dis.1.gz" "${_irga5_gz_dir}/man-ru/irga5asm.1.gz"
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
+install(FILES docs/simulator.md docs/formats.md docs/disassembler.md docs/instructions.md docs/assembler.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/copyright "${_irga5_gz_dir}/changelog.Debian.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME irga5dis)
-install(FILES examples/prog.txt examples/demo.txt examples/reading.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/prog.txt examples/demo.txt examples/reading.txt examples/loop.asm
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Completion of the options and file names in bash, where the bash-completion
-# package looks for it on demand, named after the command it completes.
-install(FILES packaging/bash-completion/irga5dis DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# package looks for it on demand, a file for each command, named after it.
+install(FILES packaging/bash-completion/irga5dis packaging/bash-completion/irga5asm
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # A stripped install (cmake --install --strip, and every package, see
 # CPACK_STRIP_FILES) also drops the compiler's .comment and .note sections,
 # which a program does not need at run time.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/irga5dis\"
-                    RESULT_VARIABLE _irga5_strip)
-    if(NOT _irga5_strip EQUAL 0)
-      message(FATAL_ERROR \"strip of irga5dis failed\")
-    endif()
+    foreach(_irga5_program irga5dis irga5asm)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${_irga5_program}\"
+                      RESULT_VARIABLE _irga5_strip)
+      if(NOT _irga5_strip EQUAL 0)
+        message(FATAL_ERROR \"strip of \${_irga5_program} failed\")
+      endif()
+    endforeach()
   endif()")
 
 set(CPACK_GENERATOR "DEB")
@@ -59,9 +67,9 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "The irga5dis developers")
 set(IRGA5_MAINTAINER "The irga5dis developers <irga5dis@users.noreply.invalid>")
 set(CPACK_PACKAGE_CONTACT "${IRGA5_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console disassembler for programs of the Irga-5 desktop computer")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console disassembler and assembler for the Irga-5 desktop computer")
 set(CPACK_PACKAGE_DESCRIPTION
-    "irga5dis reads a program for the Irga-5 (Ирга-5) in the text format of the\nOrtiks (Ортикс) simulator, one code group of four decimal digits per line,\nand writes an assembler listing: addresses, the machine's characters, the\nraw codes, mnemonics and checksums. The dialogue and the documentation are\nin Russian.")
+    "irga5dis reads a program for the Irga-5 (Ирга-5) in the text format of the\nOrtiks (Ортикс) simulator, one code group of four decimal digits per line,\nand writes an assembler listing: addresses, the machine's characters, the\nraw codes, mnemonics and checksums. irga5asm, built from the same tables,\nassembles a source back into that format; irga5dis --asm writes such a\nsource. The dialogue and the documentation are in Russian.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
