@@ -53,6 +53,22 @@ const std::string kHint =
     "irga5dis: похоже, на стандартный ввод подана сама программа, а не ответы на вопросы; "
     "её листинг пишут irga5dis - (программа на стандартном вводе) или irga5dis ФАЙЛ\n";
 
+// Two branches: 0 to the instruction at 3, and 3 into its own second
+// byte; and names for both targets.
+const std::string kBranches = "1403\n0002\n0600\n1403\n0000\n0600\n";  // b.txt
+const std::string kBranchNames = "; the labels\n3 loop\n\n4 mid\n";      // b.sym
+const std::string kBranchesNamed =
+    "0      .. 1403 0002 BR 3  ; 3 (loop)\n"
+    "2      Ю. 0600      ADD X,Y\n"
+    "3      .. 1403 0000 BR 4  ; 4 (mid): переход внутрь двухбайтовой команды по адресу 3 (loop)\n"
+    "5      Ю. 0600      ADD X,Y\n"
+    "Контрольная сумма всех байт:  48\n"
+    "\n"
+    "Перекрёстные ссылки: адрес перехода, что там, откуда переходят\n"
+    "3 (loop)  BR 4  <- 0\n"
+    "4 (mid)  внутри двухбайтовой команды по адресу 3 (loop)  <- 3\n"
+    "Переходов: 2, из них с ошибочным адресом: 1. Адресов перехода: 2, из них ошибочных: 1.\n";
+
 std::string same_listing(const std::string& listing, const std::string& file, const std::string& earlier) {
   return "irga5dis: листинг «" + listing + "» файла «" + file + "» уже пишет файл «" + earlier +
          "»; он не записан (задайте имя опцией -o)\n";
@@ -234,6 +250,30 @@ TEST(Scripts, CommandLines) {
        "irga5dis: не удалось записать промежуточный файл в каталоге TMPDIR «p.txt»: Not a directory\n",
        {},
        {"p.txt"}},
+      // Names from a symbol file beside the targets of the views. A
+      // malformed one is an error line before anything is written: no
+      // listing, an old one kept, nothing on standard output.
+      {{{"b.txt", kBranches}, {"b.sym", kBranchNames}},
+       "",
+       "\"$IRGA5_BIN\" --symbols=b.sym --xref b.txt",
+       0, "", "",
+       "",
+       {{"b.diz", header("b.txt") + kBranchesNamed}},
+       {"b.diz", "b.sym", "b.txt"}},
+      {{{"b.txt", kBranches}, {"b.diz", "old listing\n"}, {"q.txt", kOther}, {"b.sym", "3 loop\n4\n"}},
+       "",
+       "\"$IRGA5_BIN\" --symbols=b.sym --xref b.txt q.txt",
+       1, "", "",
+       "irga5dis: b.sym:2: ошибка: нужна строка АДРЕС ИМЯ\n",
+       {},
+       {"b.diz", "b.sym", "b.txt", "q.txt"}},
+      {{{"b.txt", kBranches}, {"b.sym", "\n3 loop\n4 mid\n3 again\n4 loop\n"}},
+       "",
+       "\"$IRGA5_BIN\" --jumps --symbols=b.sym -o - b.txt",
+       1, "", "",
+       "irga5dis: b.sym:5: ошибка: метка loop уже названа для адреса 3\n",
+       {},
+       {"b.sym", "b.txt"}},
       // To standard output no name clashes: the same FILE twice is two listings.
       {{{"p.txt", p}},
        "",

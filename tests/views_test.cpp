@@ -167,6 +167,79 @@ TEST(Views, FarthestTargetsAreJudged) {
   }
 }
 
+// The user's names of addresses stand beside the target's number in the
+// note of a branch and in the cross-reference, the first of an address's
+// names for it; the mnemonic stays as the listing writes it. Two
+// branches: 0 to the instruction at 3, and 3 into its own second byte.
+TEST(Views, NamesBesideTargets) {
+  const std::string d = digits("1403 0002 0600 1403 0000 0600");
+  const std::string inside = "переход внутрь двухбайтовой команды по адресу ";
+  const std::string inside_xref = "внутри двухбайтовой команды по адресу ";
+  // Names that fill what is left of a batch of lines, and longer than a
+  // whole batch.
+  const std::string medium(6000, 'm'), other(6000, 'o'), huge(40000, 'h');
+  struct Case {
+    const char* name;
+    bool with_names;
+    SymbolNames names;
+    std::uint64_t origin;
+    std::string first, second;            // the lines of the two branches
+    std::string xref_first, xref_second;  // the cross-reference lines of their targets
+  } const cases[] = {
+      {"no names", false, {}, 0,
+       "0      .. 1403 0002 BR 3", "3      .. 1403 0000 BR 4  ; " + inside + "3",
+       "3      BR 4  <- 0", "4      " + inside_xref + "3  <- 3"},
+      {"an empty file of names", true, {}, 0,
+       "0      .. 1403 0002 BR 3", "3      .. 1403 0000 BR 4  ; " + inside + "3",
+       "3      BR 4  <- 0", "4      " + inside_xref + "3  <- 3"},
+      {"a name nothing reaches", true, {{2, {"x"}}, {5, {"y"}}}, 0,
+       "0      .. 1403 0002 BR 3", "3      .. 1403 0000 BR 4  ; " + inside + "3",
+       "3      BR 4  <- 0", "4      " + inside_xref + "3  <- 3"},
+      {"the first of two names", true, {{3, {"loop", "again"}}}, 0,
+       "0      .. 1403 0002 BR 3  ; 3 (loop)", "3      .. 1403 0000 BR 4  ; " + inside + "3 (loop)",
+       "3 (loop)  BR 4  <- 0", "4      " + inside_xref + "3 (loop)  <- 3"},
+      {"a name inside an instruction", true, {{4, {"mid"}}}, 0,
+       "0      .. 1403 0002 BR 3", "3      .. 1403 0000 BR 4  ; 4 (mid): " + inside + "3",
+       "3      BR 4  <- 0", "4 (mid)  " + inside_xref + "3  <- 3"},
+      {"a short name within the column", true, {{3, {"a"}}}, 0,
+       "0      .. 1403 0002 BR 3  ; 3 (a)", "3      .. 1403 0000 BR 4  ; " + inside + "3 (a)",
+       "3 (a)  BR 4  <- 0", "4      " + inside_xref + "3 (a)  <- 3"},
+      {"a short name just past the column", true, {{3, {"ab"}}}, 0,
+       "0      .. 1403 0002 BR 3  ; 3 (ab)", "3      .. 1403 0000 BR 4  ; " + inside + "3 (ab)",
+       "3 (ab)  BR 4  <- 0", "4      " + inside_xref + "3 (ab)  <- 3"},
+      {"names of the shown addresses", true, {{3, {"low"}}, {1003, {"loop"}}, {1004, {"mid"}}}, 1000,
+       "1000   .. 1403 0002 BR 1003  ; 1003 (loop)",
+       "1003   .. 1403 0000 BR 1004  ; 1004 (mid): " + inside + "1003 (loop)",
+       "1003 (loop)  BR 1004  <- 1000", "1004 (mid)  " + inside_xref + "1003 (loop)  <- 1003"},
+      {"long names", true, {{3, {medium}}, {4, {huge}}}, 0,
+       "0      .. 1403 0002 BR 3  ; 3 (" + medium + ")",
+       "3      .. 1403 0000 BR 4  ; 4 (" + huge + "): " + inside + "3 (" + medium + ")",
+       "3 (" + medium + ")  BR 4  <- 0", "4 (" + huge + ")  " + inside_xref + "3 (" + medium + ")  <- 3"},
+      {"long names, each within a batch", true, {{3, {medium}}, {4, {other}}}, 0,
+       "0      .. 1403 0002 BR 3  ; 3 (" + medium + ")",
+       "3      .. 1403 0000 BR 4  ; 4 (" + other + "): " + inside + "3 (" + medium + ")",
+       "3 (" + medium + ")  BR 4  <- 0", "4 (" + other + ")  " + inside_xref + "3 (" + medium + ")  <- 3"},
+  };
+  const auto line_at = [](const std::string& out, std::string_view start) {
+    const std::size_t at = out.find("\n" + std::string(start));
+    if (at == std::string::npos) return std::string("(no line ") + std::string(start) + ")";
+    return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+  };
+  for (const Case& c : cases) {
+    ViewOptions opts;
+    opts.xref = true;
+    opts.origin = c.origin;
+    if (c.with_names) opts.names = &c.names;
+    const std::string out = "\n" + view_of(d, opts).out;
+    const std::string from = std::to_string(c.origin), to = std::to_string(c.origin + 3);
+    EXPECT_EQ(line_at(out, from + " "), c.first) << c.name;
+    EXPECT_EQ(line_at(out, to + " "), c.second) << c.name;
+    const std::string xref = out.substr(out.find("\nПерекрёстные ссылки"));
+    EXPECT_EQ(line_at(xref, to + " "), c.xref_first) << c.name;
+    EXPECT_EQ(line_at(xref, std::to_string(c.origin + 4) + " "), c.xref_second) << c.name;
+  }
+}
+
 // The margin: nested arrows stand outside one another, crossing ones in
 // their own columns, a column is taken again once its arrow has ended.
 TEST(Views, MarginColumns) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <utility>
 #include <string_view>
@@ -27,6 +28,19 @@ char* put_address(char* w, std::int64_t address) {
   const std::size_t width = address_width(digits);
   std::memset(end, ' ', width - digits);
   return w + width;
+}
+
+// The same for an address with a name: the number, the name, and the
+// padding up to the column, or two blanks where the name reaches past it.
+char* put_address(char* w, std::int64_t address, const std::string& name) {
+  char* const start = w;
+  char* end = put_int(w, address);
+  const std::size_t width = address_width(static_cast<std::size_t>(end - w));
+  end = put_name(end, name);
+  const auto used = static_cast<std::size_t>(end - start);
+  const std::size_t blanks = used + 2 <= width ? width - used : 2;
+  std::memset(end, ' ', blanks);
+  return end + blanks;
 }
 
 }  // namespace
@@ -67,17 +81,39 @@ bool CrossReference::put(std::string& out) {
     // The branches that share a target are side by side among those ready.
     const std::int64_t to = ready_[at_].first;
     const Branch& first = list[ready_[at_].second];
-    room(kLineRoom);
-    w = put_address(w, to + origin_);
-    if (first.verdict == Verdict::ok) {
-      const Fetch f = fetch_at({first.code, first.code_size}, 0, to + origin_);
-      const Decoded d = decode(f);
-      const Operands op = d.single_byte ? Operands{{}, {}, f.printaddress} : Operands{f.B2, f.A2, f.printaddress};
-      w = put_text(w, *d.row, op);
+    // The target's address, and the instruction there or why there is none.
+    const auto put_head = [&](char* p) {
+      if (const std::string* name = name_of(names_, to + origin_)) {
+        p = put_address(p, to + origin_, *name);
+      } else {
+        p = put_address(p, to + origin_);
+      }
+      if (first.verdict == Verdict::ok) {
+        const Fetch f = fetch_at({first.code, first.code_size}, 0, to + origin_);
+        const Decoded d = decode(f);
+        const Operands op = d.single_byte ? Operands{{}, {}, f.printaddress} : Operands{f.B2, f.A2, f.printaddress};
+        return put_text(p, *d.row, op);
+      }
+      return put_verdict(p, first, origin_, Wording::xref, names_);
+    };
+    const std::size_t head_room = names_ == nullptr ? kLineRoom : kLineRoom + names_room(names_, first, origin_);
+    char* head = w;
+    if (head_room <= kBatch) [[likely]] {
+      room(head_room);
+      head = w;
     } else {
-      w = put_verdict(w, first, origin_, Wording::xref);
-      ++bad_targets_;
+      // Names longer than the batch: the line's head is made on its own.
+      room(kBatch);
+      long_head_.resize(head_room);
+      head = long_head_.data();
     }
+    char* const head_end = put_head(head);
+    if (head == w) [[likely]] {
+      w = head_end;
+    } else {
+      out.append(head, static_cast<std::size_t>(head_end - head));
+    }
+    if (first.verdict != Verdict::ok) ++bad_targets_;
     ++targets_;
     w = put_str(w, "  <- ");
     for (bool more = false; at_ < ready_.size() && ready_[at_].first == to; more = true, ++at_, ++lines_of) {

@@ -3,7 +3,9 @@
 // some branch reaches, in address order, with the instruction there or why
 // there is none, and the addresses of the branches that reach it; then the
 // count of branches and of targets that no listed instruction begins.
-// It depends on the branches alone. It is made a piece at a time, so that
+// With the user's names, a named address has its name beside its number:
+// the target's, and the one the words of a target inside an instruction
+// end in. It depends on the branches (and the names) alone. It is made a piece at a time, so that
 // the text of a large program's cross-reference is never held whole.
 // UTF-8, like the Listing.
 
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "disasm/branches.h"
+#include "disasm/view_options.h"
 #include "disasm/window_sort.h"
 
 namespace irga5::disasm {
@@ -20,8 +23,10 @@ namespace irga5::disasm {
 class CrossReference {
  public:
   // `branches` is only read, and must not change while this is in use;
-  // `origin` is the base address the listing shows.
-  CrossReference(const Branches& branches, std::uint64_t origin) : b_(branches), origin_(origin) {}
+  // `origin` is the base address the listing shows; `names`, when not
+  // null, the user's names of addresses, likewise.
+  CrossReference(const Branches& branches, std::uint64_t origin, const SymbolNames* names = nullptr)
+      : b_(branches), origin_(origin), names_(names) {}
 
   // Appends the next piece: the lines of a few thousand branches, the
   // heading before the first and the counts after the last; each ends at
@@ -33,6 +38,8 @@ class CrossReference {
   static constexpr std::size_t kPieceBranches = 2048;
   const Branches& b_;
   std::int64_t origin_;
+  const SymbolNames* names_;
+  std::string long_head_;  // the head of a line whose names are longer than a batch
   // The branches in the order of their targets, a window at a time.
   WindowSort in_order_;
   std::span<const WindowSort::Item> ready_;

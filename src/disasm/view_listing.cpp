@@ -29,9 +29,12 @@ constexpr std::string_view kArrowColour = "\x1b[0;34m";          // blue
 constexpr std::string_view kNoteColour = "\x1b[0;31m";           // red
 constexpr std::string_view kReset = "\x1b[0m";
 
+// Room for a note without names: its colours, its words and two numbers.
+constexpr std::size_t kNoteRoom = 256;
+
 // Room for one line of the view: the plain line, the margin (three bytes a
-// cell in UTF-8), the colours and the note.
-constexpr std::size_t kViewLineRoom = kLineRoom + 3 * (Branches::kMaxColumns + 3) + 16 * 12 + 256;
+// cell in UTF-8), the colours and a note without names.
+constexpr std::size_t kViewLineRoom = kLineRoom + 3 * (Branches::kMaxColumns + 3) + 16 * 12 + kNoteRoom;
 
 // Lines are assembled in a batch on the stack and appended to the output
 // in large pieces.
@@ -68,16 +71,26 @@ std::int64_t arrow_top(const Branch& br) { return std::min<std::int64_t>(br.to()
 }  // namespace
 
 ViewListing::ViewListing(const ViewOptions& opts, const Branches& branches)
-    : opts_(opts), b_(branches), xref_(branches, opts.origin), address_(opts.origin) {
+    : opts_(opts), b_(branches), xref_(branches, opts.origin, opts.names), address_(opts.origin) {
   counters_.bazovyjadres = counters_.printaddress = opts.origin;
   if (opts_.checks()) find_note(0);
 }
 
 // Finds the first branch with a note at or after the address `after`,
-// looking from the last one found.
+// looking from the last one found: a branch whose target is no listed
+// instruction, or, with the user's names, one whose target has a name.
 void ViewListing::find_note(std::uint64_t after) {
   const std::pmr::vector<Branch>& list = b_.list;
   std::size_t& next = next_note_;
+  if (opts_.names != nullptr) [[unlikely]] {
+    const auto origin = static_cast<std::int64_t>(opts_.origin);
+    const auto noted = [&](const Branch& br) {
+      return br.verdict != Verdict::ok || name_of(opts_.names, br.to() + origin) != nullptr;
+    };
+    while (next < list.size() && (list[next].from < after || !noted(list[next]))) ++next;
+    note_at_ = next < list.size() ? list[next].from : std::numeric_limits<std::uint64_t>::max();
+    return;
+  }
   while (next < list.size() && (list[next].from < after || list[next].verdict == Verdict::ok)) ++next;
   note_at_ = next < list.size() ? list[next].from : std::numeric_limits<std::uint64_t>::max();
 }
@@ -124,8 +137,13 @@ struct ViewListing::Line {
     address.step(bytes);
     if (addressbyte >= note_at) {
       if (addressbyte == note_at) {
-        w = v->put_note(w - 1, v->b_.list[v->next_note_]);  // before the line end
-        *w++ = '\n';
+        const Branch& br = v->b_.list[v->next_note_];
+        if (v->opts_.names == nullptr) [[likely]] {
+          w = v->put_note(w - 1, br);  // before the line end
+          *w++ = '\n';
+        } else {
+          w = v->end_with_named_note(w, batch, *out, br);
+        }
       }
       v->find_note(addressbyte + 1);
       note_at = v->note_at_;
@@ -224,6 +242,48 @@ char* ViewListing::put_note(char* w, const Branch& br) const {
   w = put_verdict(w, br, static_cast<std::int64_t>(opts_.origin), Wording::note);
   if (opts_.color) w = put_str(w, kReset);
   return w;
+}
+
+// The note on a branch with the user's names: when its target has a name,
+// the target's number and the name ("1002 (loop)"); then what is wrong
+// with the target when no listed instruction begins there, the address
+// its words end in named too. The note of a named target that is an
+// instruction is painted as a target, not as a fault. There is room for
+// kNoteRoom and names_room() bytes.
+char* ViewListing::put_named_note(char* w, const Branch& br) const {
+  const auto origin = static_cast<std::int64_t>(opts_.origin);
+  const bool fault = br.verdict != Verdict::ok;
+  if (opts_.color) w = put_str(w, fault ? kNoteColour : kColour[static_cast<std::size_t>(Part::target)]);
+  w = put_str(w, "  ; ");
+  if (const std::string* name = name_of(opts_.names, br.to() + origin)) {
+    w = put_int(w, br.to() + origin);
+    w = put_name(w, *name);
+    if (fault) w = put_str(w, ": ");
+  }
+  if (fault) w = put_verdict(w, br, origin, Wording::note, opts_.names);
+  if (opts_.color) w = put_str(w, kReset);
+  return w;
+}
+
+// Puts the note of `br`, with the user's names, before the line end at
+// w[-1] in the batch of lines that begins at `batch`, and the line end
+// after it. Returns the end of the batch.
+char* ViewListing::end_with_named_note(char* w, char* batch, std::string& out, const Branch& br) const {
+  char* end = w - 1;
+  const std::size_t room = kNoteRoom + names_room(opts_.names, br, static_cast<std::int64_t>(opts_.origin));
+  if (room > static_cast<std::size_t>(batch + kBatch - end)) [[unlikely]] {
+    // Names too long for what is left of the batch: the line so far goes
+    // out, then the note made on its own.
+    out.append(batch, static_cast<std::size_t>(end - batch));
+    std::string note(room, '\0');
+    note.resize(static_cast<std::size_t>(put_named_note(note.data(), br) - note.data()));
+    out.append(note);
+    end = batch;
+  } else {
+    end = put_named_note(end, br);
+  }
+  *end++ = '\n';
+  return end;
 }
 
 void ViewListing::finish_lines(std::string& out) {

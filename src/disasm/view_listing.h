@@ -1,7 +1,8 @@
 #pragma once
 // The listing with the views that help a person read a program: a margin
 // of arrows from every branch to its target (--jumps), a note on each
-// branch whose target is no listed instruction, the parts of the line in
+// branch whose target is no listed instruction (and, with the user's
+// names, on each whose target has one), the parts of the line in
 // colours, a base address other than 0, and a cross-reference of the
 // targets after the checksum lines (--xref). The lines themselves are the
 // plain listing's (render.h); the margin goes before them and the note
@@ -58,6 +59,8 @@ class ViewListing {
   void find_note(std::uint64_t after);
   char* put_margin_ends(char* w, std::int64_t at);
   char* put_note(char* w, const Branch& br) const;
+  char* put_named_note(char* w, const Branch& br) const;
+  [[gnu::noinline]] char* end_with_named_note(char* w, char* batch, std::string& out, const Branch& br) const;
 
   ViewOptions opts_;
   const Branches& b_;
