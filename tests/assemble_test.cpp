@@ -137,6 +137,14 @@ TEST(Assemble, ErrorsWithTheirLinesAndColumns) {
       {"ЁЖ: END\n  ЁЖ X\n", "1:1: неизвестная команда «ЁЖ: END»\n2:3: неизвестная команда «ЁЖ X»\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(errors_of(c.source), c.errors) << c.source;
+
+  // A label out of reach, further on and already behind.
+  std::string far = "back: BR ahead\n";
+  for (int i = 0; i < 300; ++i) far += "END\n";
+  far += "ahead: BR back\n";
+  EXPECT_EQ(errors_of(far),
+            "1:10: адрес 302 (метка «ahead») вне досягаемости BR из адреса 0: от -254 до 256\n"
+            "302:11: адрес 0 (метка «back») вне досягаемости BR из адреса 302: от 48 до 558\n");
 }
 
 TEST(Assemble, ManyErrorsAreCutShort) {

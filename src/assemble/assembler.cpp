@@ -114,12 +114,12 @@ void Assembler::line(std::string_view text) {
     std::size_t j = i;
     while (j < s.size() && is_label_char(s[j])) ++j;
     if (j < s.size() && s[j] == ':') {
-      const std::string name(s.substr(i, j - i));
-      Label& label = labels_[name];
+      Label& label = labels_[label_id(s.substr(i, j - i))];
       if (label.line != 0) {
-        error(column_of(i), "метка " + quoted(name) + " уже определена в строке " + std::to_string(label.line));
+        error(column_of(i), "метка " + quoted(label.name) + " уже определена в строке " + std::to_string(label.line));
       } else {
-        label = {address_, line_};
+        label.address = address_;
+        label.line = line_;
       }
       i = skip_blanks(s, j + 1);
     }
@@ -154,7 +154,7 @@ void Assembler::org(std::string_view arg, std::size_t at) {
   org_given_ = true;
   org_line_ = line_;
   // Labels defined before it stand at the first byte too.
-  for (auto& [name, label] : labels_)
+  for (Label& label : labels_)
     if (label.line != 0) label.address = static_cast<std::int64_t>(value);
   address_ = static_cast<std::int64_t>(value);
 }
@@ -213,7 +213,7 @@ void Assembler::instruction(std::string_view s, std::size_t at) {
   if (t > 0 && t < s.size()) {
     std::string prefix;
     canonical(s.substr(0, t), prefix, true);
-    if (enc.has_target(prefix)) {
+    if (const TargetForms* forms = enc.target_forms(prefix)) {
       const std::string_view token = s.substr(t);
       const std::size_t column = column_of(at + t);
       if (!is_letter(token[0])) {
@@ -222,18 +222,25 @@ void Assembler::instruction(std::string_view s, std::size_t at) {
         std::int64_t target = 0;
         const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), target);
         if (ec == std::errc() && end == number.data() + number.size()) {
-          if (const Code code = enc.with_target(prefix, target - address_)) return emit(code.groups(), 2);
+          if (const Code code = enc.with_target(forms, target - address_)) return emit(code.groups(), 2);
         }
-        const Reach r = enc.reach(prefix);
-        const std::string word = prefix.substr(0, prefix.find(' '));
-        error(column, "адрес " + shown(token) + " вне досягаемости " + word + " из адреса " +
+        const Reach r = enc.reach(forms);
+        error(column, "адрес " + shown(token) + " вне досягаемости " + std::string(r.word) + " из адреса " +
                           std::to_string(address_) + ": от " + std::to_string(address_ + r.nearest) + " до " +
                           std::to_string(address_ + r.farthest));
         return emit("00000000", 2);
       }
-      labels_.try_emplace(std::string(token));
-      fixups_.push_back({digits_.size(), std::move(prefix), std::string(token), address_, line_, column});
-      return emit("00000000", 2);
+      // A label already defined is filled in now; one further on at the end.
+      const std::uint32_t id = label_id(token);
+      const std::size_t here = digits_.size();
+      emit("00000000", 2);
+      if (labels_[id].line != 0) {
+        put_branch(here, forms, labels_[id], address_ - 2, line_, column);
+      } else {
+        fixups_.push_back({here, forms, id, static_cast<std::uint32_t>(line_), static_cast<std::uint32_t>(column),
+                           address_ - 2});
+      }
+      return;
     }
     diagnose(s, canon_, at, true);
     return;
@@ -342,24 +349,42 @@ void Assembler::diagnose(std::string_view s, std::string_view canon, std::size_t
   error(column_of(at), std::move(msg));
 }
 
-void Assembler::finish() {
+std::uint32_t Assembler::label_id(std::string_view name) {
+  const auto [it, fresh] = label_ids_.try_emplace(std::string(name), static_cast<std::uint32_t>(labels_.size()));
+  if (fresh) labels_.push_back({0, 0, std::string(name)});
+  return it->second;
+}
+
+void Assembler::put_branch(std::size_t at, const TargetForms* forms, const Label& l, std::int64_t address,
+                           std::size_t line, std::size_t column) {
   const Encoder& enc = Encoder::get();
+  const Code code = enc.with_target(forms, l.address - address);
+  if (!code) {
+    const Reach r = enc.reach(forms);
+    error_at(line, column,
+             "адрес " + std::to_string(l.address) + " (метка " + quoted(l.name) + ") вне досягаемости " +
+                 std::string(r.word) + " из адреса " +
+                 std::to_string(address) + ": от " + std::to_string(address + r.nearest) + " до " +
+                 std::to_string(address + r.farthest));
+    return;
+  }
+  std::copy_n(code.digits, 8, digits_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void Assembler::expect(std::uint64_t bytes) {
+  // A statement of the --asm source makes a group or two out of a line of
+  // some forty bytes; a larger program grows as it comes.
+  digits_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 4 + 64, std::uint64_t{1} << 30)));
+}
+
+void Assembler::finish() {
   for (const Fixup& f : fixups_) {
     const Label& label = labels_[f.label];
     if (label.line == 0) {
-      error_at(f.line, f.column, "метка " + quoted(f.label) + " не определена");
+      error_at(f.line, f.column, "метка " + quoted(label.name) + " не определена");
       continue;
     }
-    const Code code = enc.with_target(f.prefix, label.address - f.address);
-    if (!code) {
-      const Reach r = enc.reach(f.prefix);
-      error_at(f.line, f.column,
-               "адрес " + std::to_string(label.address) + " (метка " + quoted(f.label) + ") вне досягаемости " +
-                   f.prefix.substr(0, f.prefix.find(' ')) + " из адреса " + std::to_string(f.address) + ": от " +
-                   std::to_string(f.address + r.nearest) + " до " + std::to_string(f.address + r.farthest));
-      continue;
-    }
-    std::copy_n(code.digits, 8, digits_.begin() + static_cast<std::ptrdiff_t>(f.at));
+    put_branch(f.at, f.forms, label, f.address, f.line, f.column);
   }
   if (!digits_.empty() && digits_.size() < 4)
     error_at(short_line_, short_column_, "программа из одной неполной группы не может быть записана: строки для неё нет");
@@ -385,8 +410,8 @@ void Assembler::put_program(std::string& out, std::size_t& at, std::size_t room)
 
 std::vector<Symbol> Assembler::symbols() const {
   std::vector<Symbol> list;
-  for (const auto& [name, label] : labels_)
-    if (label.line != 0) list.push_back({label.address, name});
+  for (const Label& label : labels_)
+    if (label.line != 0) list.push_back({label.address, label.name});
   std::sort(list.begin(), list.end(),
             [](const Symbol& a, const Symbol& b) { return a.address != b.address ? a.address < b.address : a.name < b.name; });
   return list;

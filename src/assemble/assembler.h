@@ -19,6 +19,8 @@
 
 namespace irga5::assemble {
 
+struct TargetForms;
+
 struct Diagnostic {
   std::size_t line = 0, column = 0;  // from 1; column in characters
   std::string message;               // UTF-8; names from the source shown safely
@@ -38,6 +40,9 @@ class Assembler {
   // The program's digits are kept in memory from `memory`.
   explicit Assembler(std::pmr::memory_resource* memory = std::pmr::get_default_resource()) : digits_(memory) {}
 
+  // The source is about `bytes` long: room for its program is taken at
+  // once, not grown piece by piece.
+  void expect(std::uint64_t bytes);
   // Takes the next line of the source (UTF-8, without its line end).
   void line(std::string_view text);
   // The source has ended: fills in the branches to labels.
@@ -67,14 +72,15 @@ class Assembler {
   struct Label {
     std::int64_t address = 0;
     std::size_t line = 0;  // of its definition; 0: used, not yet defined
+    std::string name;
   };
-  // A branch to a label, filled in at the end.
+  // A branch to a label defined further on, filled in at the end.
   struct Fixup {
-    std::size_t at;          // where its groups go in digits_
-    std::string prefix;      // canonical text before the target
-    std::string label;
-    std::int64_t address;    // of the instruction
-    std::size_t line, column;
+    std::size_t at;                 // where its groups go in digits_
+    const TargetForms* forms;       // of the text before the target
+    std::uint32_t label;            // in labels_
+    std::uint32_t line, column;
+    std::int64_t address;           // of the instruction
   };
 
   void statement(std::string_view s, std::size_t column);
@@ -85,6 +91,12 @@ class Assembler {
   void diagnose(std::string_view s, std::string_view canon, std::size_t column, bool with_target);
   void error(std::size_t column, std::string message);
   void error_at(std::size_t line, std::size_t column, std::string message);
+  // The index in labels_ of the label `name`, made when new.
+  std::uint32_t label_id(std::string_view name);
+  // The code groups of a branch to the label `l`, written at `at`; an
+  // error when its target is out of reach.
+  void put_branch(std::size_t at, const TargetForms* forms, const Label& l, std::int64_t address, std::size_t line,
+                  std::size_t column);
   std::size_t column_of(std::size_t byte) const;
 
   std::string_view text_;  // the current line
@@ -96,7 +108,8 @@ class Assembler {
   // A last group of one to three digits: where it was written.
   bool short_group_ = false;
   std::size_t short_line_ = 0, short_column_ = 0;
-  std::unordered_map<std::string, Label> labels_;
+  std::unordered_map<std::string, std::uint32_t> label_ids_;
+  std::vector<Label> labels_;
   std::vector<Fixup> fixups_;
   std::vector<Diagnostic> errors_;
   bool left_out_ = false;

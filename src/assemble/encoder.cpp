@@ -15,6 +15,16 @@
 #include "disasm/row.h"
 
 namespace irga5::assemble {
+
+// The forms of the branch targets of one text before its target, by the
+// distance from the instruction to the target it reaches.
+struct TargetForms {
+  std::int64_t lo = 0;
+  std::vector<Code> by_distance;  // [distance - lo]; bytes 0 where no form reaches
+  std::vector<bool> backward;     // the form kept there is a backward branch
+  std::string word;               // the mnemonic, for messages
+};
+
 namespace {
 
 using disasm::Field;
@@ -30,13 +40,6 @@ bool is_label_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_';
 }
 
-// The forms of the branch targets of one text before its target, by the
-// distance from the instruction to the target.
-struct TargetForms {
-  std::int64_t lo = 0;
-  std::vector<Code> by_distance;  // [distance - lo]; bytes 0 where no form reaches
-  std::vector<bool> backward;     // the form kept there is a backward branch
-};
 
 // How the instruction reference names the fields of a row.
 std::string_view field_name(Field f) {
@@ -283,6 +286,7 @@ Encoder::Encoder() : index_(std::make_unique<Index>()) {
     std::int64_t lo = found.front().distance, hi = lo;
     for (const Found& f : found) lo = std::min(lo, f.distance), hi = std::max(hi, f.distance);
     t.lo = lo;
+    t.word = prefix.substr(0, prefix.find(' '));
     t.by_distance.resize(static_cast<std::size_t>(hi - lo + 1));
     t.backward.resize(t.by_distance.size());
     for (const Found& f : found) {  // lowest encoding first
@@ -320,20 +324,27 @@ Code Encoder::exact(std::string_view text) const {
 
 bool Encoder::has_target(std::string_view prefix) const { return index_->targets.contains(std::string(prefix)); }
 
-Code Encoder::with_target(std::string_view prefix, std::int64_t distance) const {
+const TargetForms* Encoder::target_forms(std::string_view prefix) const {
   const auto it = index_->targets.find(std::string(prefix));
-  if (it == index_->targets.end()) return {};
-  const TargetForms& t = it->second;
-  if (distance < t.lo || distance - t.lo >= static_cast<std::int64_t>(t.by_distance.size())) return {};
-  return t.by_distance[static_cast<std::size_t>(distance - t.lo)];
+  return it == index_->targets.end() ? nullptr : &it->second;
 }
 
-Reach Encoder::reach(std::string_view prefix) const {
-  const auto it = index_->targets.find(std::string(prefix));
-  if (it == index_->targets.end()) return {};
-  const TargetForms& t = it->second;
-  return {t.lo, t.lo + static_cast<std::int64_t>(t.by_distance.size()) - 1};
+Code Encoder::with_target(const TargetForms* t, std::int64_t distance) const {
+  if (t == nullptr || distance < t->lo || distance - t->lo >= static_cast<std::int64_t>(t->by_distance.size()))
+    return {};
+  return t->by_distance[static_cast<std::size_t>(distance - t->lo)];
 }
+
+Reach Encoder::reach(const TargetForms* t) const {
+  if (t == nullptr) return {};
+  return {t->lo, t->lo + static_cast<std::int64_t>(t->by_distance.size()) - 1, t->word};
+}
+
+Code Encoder::with_target(std::string_view prefix, std::int64_t distance) const {
+  return with_target(target_forms(prefix), distance);
+}
+
+Reach Encoder::reach(std::string_view prefix) const { return reach(target_forms(prefix)); }
 
 Code Encoder::encode(std::string_view text, std::int64_t address) const {
   std::string c;

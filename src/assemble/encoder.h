@@ -45,7 +45,11 @@ void canonical(std::string_view s, std::string& out, bool keep_last_space = fals
 // What a text that ends in a branch target reaches.
 struct Reach {
   std::int64_t nearest = 0, farthest = 0;  // the distances, target minus instruction address
+  std::string_view word;                   // the mnemonic
 };
+
+// The forms of one text before its branch target (encoder.cpp).
+struct TargetForms;
 
 class Encoder {
  public:
@@ -63,6 +67,11 @@ class Encoder {
   Code with_target(std::string_view prefix, std::int64_t distance) const;
   // What the forms of `prefix` reach; only for a prefix with has_target().
   Reach reach(std::string_view prefix) const;
+  // The same through the forms of a prefix, found once: null when the
+  // prefix has no target. The forms live as long as the encoder.
+  const TargetForms* target_forms(std::string_view prefix) const;
+  Code with_target(const TargetForms* forms, std::int64_t distance) const;
+  Reach reach(const TargetForms* forms) const;
 
   // The encoding of a whole instruction text (UTF-8, any spacing) at
   // `address`, its target a decimal number: what the assembler writes for

@@ -286,6 +286,7 @@ int assemble_file(Console& con, const Options& opts) {
   // The digits of a large program in huge pages: fewer faults.
   io::LargePages large;
   assemble::Assembler a(&large);
+  if (S_ISREG(source.reader.status().st_mode)) a.expect(static_cast<std::uint64_t>(source.reader.status().st_size));
   Lines lines(a);
   const text::Codec& codec = con.codec();
   std::unique_ptr<text::StreamDecoder> decoder;
