@@ -106,6 +106,17 @@ TEST(Assemble, GoldenSources) {
       {"an empty source", "; nothing\n\n", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(program_of(c.source), c.program) << c.label;
+
+  // The example of the documentation, and its way back with its names.
+  const Assembler loop = assemble(testing::read_file(IRGA5_SOURCE_DIR "/examples/loop.asm"));
+  ASSERT_TRUE(loop.errors().empty()) << loop.errors().front().message;
+  EXPECT_EQ(loop.digits(), "0413" "1001" "1000" "0501" "0600" "1408" "0301" "1402" "0004" "0512");
+  SymbolNames names;
+  for (const Symbol& s : loop.symbols()) names[s.address].push_back(s.name);
+  const std::string back = asm_of(loop.digits(), 0, false, &names);
+  EXPECT_NE(back.find("loop:\n        ADD X,Y"), std::string::npos) << back;
+  EXPECT_NE(back.find("SOBZ R01 done"), std::string::npos) << back;
+  EXPECT_EQ(assemble(back).digits(), loop.digits());
 }
 
 TEST(Assemble, ErrorsWithTheirLinesAndColumns) {
