@@ -430,6 +430,25 @@ TEST(ManPages, ErrorLinesAreTheProgramsOwn) {
   }
 }
 
+// The sample source the pages show as `cat loop.asm`, and the one
+// docs/assembler.md shows, are examples/loop.asm as it is installed.
+TEST(ManPages, LoopSourceShownIsTheSampleFile) {
+  const std::string file = read_file(IRGA5_SOURCE_DIR "/examples/loop.asm");
+  for (const char* name : {"irga5asm.1", "irga5asm.ru.1"}) {
+    std::string shown;
+    bool inside = false, found = false;
+    for (const std::string& line : examples(page(name))) {
+      if (line.starts_with("$ ")) inside = line == "$ \\fBcat loop.asm\\fP";
+      else if (inside) shown += plain(line) + "\n";
+      found = found || inside;
+    }
+    EXPECT_TRUE(found) << name << " shows no `cat loop.asm`";
+    EXPECT_EQ(shown, file) << name;
+  }
+  const std::string markdown = read_file(IRGA5_SOURCE_DIR "/docs/assembler.md");
+  EXPECT_NE(markdown.find("```\n" + file + "```\n"), std::string::npos) << "docs/assembler.md shows another loop.asm";
+}
+
 // The same for irga5asm: its error lines, of the source and of the command
 // line, as both its pages list them. Each command runs in a directory that
 // holds the assembler source loop.asm.
