@@ -246,14 +246,14 @@ TEST(Assemble, RoundTripThroughTheAsmSource) {
 TEST(Assemble, AsmSourceLines) {
   const std::string source = asm_of("0600" "14030001" "14020003" "04000501" "16000000" "0407");
   EXPECT_EQ(source,
-            "        ADD X,Y                 ; 0 0600\n"
+            "        ADD X,Y                 ; 0      0600\n"
             "L1:\n"
-            "        BR L3                   ; 1 1403 0001\n"
+            "        BR L3                   ; 1      1403 0001\n"
             "L3:\n"
-            "        BR L1                   ; 3 1402 0003\n"
-            "        DB 0400, 0501           ; 5 ADD X,C\n"
-            "        DB 1600, 0000           ; 7 нет строки листинга\n"
-            "        DB 0407                 ; 9 JMM \n"
+            "        BR L1                   ; 3      1402 0003\n"
+            "        DB 0400, 0501           ; 5      ADD X,C\n"
+            "        DB 1600, 0000           ; 7      нет строки листинга\n"
+            "        DB 0407                 ; 9      JMM \n"
             "\n"
             "; Контрольная сумма всех байт:  "
             + source.substr(source.rfind(':') + 3));

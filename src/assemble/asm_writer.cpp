@@ -21,8 +21,10 @@ constexpr std::string_view kMinusSign = "\u2212";
 
 // The code group `g` as a byte index 0-255: both tetrads "00" to "15".
 int byte_of(std::string_view g) {
-  if (g.size() != 4 || !disasm::is_tetrad(g.substr(0, 2)) || !disasm::is_tetrad(g.substr(2, 2))) return -1;
-  return static_cast<int>(16 * disasm::tetrad_index(g.substr(0, 2)) + disasm::tetrad_index(g.substr(2, 2)));
+  const std::size_t code = disasm::code_index(g);  // 0-9999 for a group of four digits
+  const std::size_t high = code / 100, low = code % 100;
+  if (code >= disasm::kHighOnly || high > 15 || low > 15) return -1;
+  return static_cast<int>(16 * high + low);
 }
 
 void append_int(std::string& out, std::int64_t v) {
@@ -32,7 +34,8 @@ void append_int(std::string& out, std::int64_t v) {
 
 }  // namespace
 
-AsmWriter::AsmWriter(const AsmOptions& opts, const disasm::Branches& branches) : opts_(opts) {
+AsmWriter::AsmWriter(const AsmOptions& opts, const disasm::Branches& branches)
+    : opts_(opts), encoder_(Encoder::get()), address_(opts.origin) {
   const auto origin = static_cast<std::int64_t>(opts.origin);
   counters_.bazovyjadres = counters_.printaddress = opts.origin;
   for (const disasm::Branch& b : branches.list)
@@ -70,17 +73,32 @@ void AsmWriter::start(std::string& out) {
 }
 
 // One step of the walk: its labels, then its line.
+// Lines are laid out in a batch on the stack and appended to the output
+// in large pieces; a line takes at most kLineRoom of it.
+constexpr std::size_t kBatch = 1 << 15;
+constexpr std::size_t kLineRoom = 2 * disasm::Mnemonic::kCapacity + 96;
+
 struct AsmWriter::Step {
   AsmWriter* w;
   std::string* out;
+  char* batch;
+  char* end;  // of what the batch holds
+  disasm::AddressColumn address;
 
-  void operator()(const disasm::Fetch& f, const disasm::Decoded& d, std::uint64_t) const {
+  void flush() {
+    out->append(batch, end);
+    end = batch;
+  }
+
+  void operator()(const disasm::Fetch& f, const disasm::Decoded& d, std::uint64_t) {
     std::string& o = *out;
+    if (end > batch + kBatch - kLineRoom) flush();
     const std::int64_t at = f.printaddress;
     std::vector<std::int64_t>& labels = w->labels_;
     std::size_t& next = w->next_label_;
     while (next < labels.size() && labels[next] < at) ++next;  // inside a step: no label there
     if (next < labels.size() && labels[next] == at) {
+      flush();
       const SymbolNames* names = w->opts_.names;
       const auto it = names != nullptr ? names->find(at) : SymbolNames::const_iterator();
       if (names != nullptr && it != names->end()) {
@@ -92,25 +110,30 @@ struct AsmWriter::Step {
     }
 
     const bool two = !d.single_byte;
+    const disasm::AddressColumn here = address;
+    address.step(two ? 2 : 1);
     // The line is laid out in `line` and appended at once; the mnemonic,
     // its minus sign as the assembler's ASCII one, goes in `text`.
+    const int first = byte_of(f.command1);
     char text[disasm::Mnemonic::kCapacity + 32];
     std::size_t size = 0;
     if (d.row != nullptr) {
       const disasm::Operands op{f.B2, f.A2, at};
       size = static_cast<std::size_t>(disasm::put_text(text, *d.row, op) - text);
-      if (const void* minus = memmem(text, size, kMinusSign.data(), kMinusSign.size())) {
+      // Only the rows of a few first bytes hold the minus sign.
+      if (const void* minus = first >= 0 && w->encoder_.has_minus_sign(static_cast<unsigned>(first))
+                                  ? memmem(text, size, kMinusSign.data(), kMinusSign.size())
+                                  : nullptr) {
         char* m = static_cast<char*>(const_cast<void*>(minus));
         *m = '-';
         std::memmove(m + 1, m + kMinusSign.size(), static_cast<std::size_t>(text + size - m) - kMinusSign.size());
         size -= kMinusSign.size() - 1;
       }
     }
-    const int first = byte_of(f.command1);
     const int second = two ? byte_of(f.command2) : 0;
     const bool kept = d.row != nullptr && first >= 0 && second >= 0 &&
-                      Encoder::get().writes_back(static_cast<unsigned>(first), static_cast<unsigned>(second));
-    char line[2 * disasm::Mnemonic::kCapacity + 96];
+                      w->encoder_.writes_back(static_cast<unsigned>(first), static_cast<unsigned>(second));
+    char* const line = end;
     char* p = line;
     const auto put = [&p](std::string_view piece) {
       std::memcpy(p, piece.data(), piece.size());
@@ -122,8 +145,7 @@ struct AsmWriter::Step {
       std::memset(p, ' ', blanks);
       p += blanks;
       put("; ");
-      p = std::to_chars(p, p + 24, at).ptr;
-      *p++ = ' ';
+      p = here.put(p);
     };
     put(kIndent);
     if (kept) {
@@ -139,8 +161,10 @@ struct AsmWriter::Step {
           mnemonic = named;
         }
       }
-      if (mnemonic.size() > sizeof line - 96) {  // a user's long name
-        o.append(line, p).append(mnemonic).append("\n");
+      if (mnemonic.size() > kLineRoom - 96) {  // a user's long name
+        end = p;
+        flush();
+        o.append(mnemonic).append("\n");
         return;
       }
       put(mnemonic);
@@ -161,13 +185,17 @@ struct AsmWriter::Step {
       put(d.row != nullptr ? std::string_view(text, size) : std::string_view("нет строки листинга"));
     }
     *p++ = '\n';
-    o.append(line, p);
+    end = p;
   }
 };
 
 std::size_t AsmWriter::walk(std::string_view window, bool at_end, std::string& out) {
-  Step step{this, &out};
-  return disasm::walk(window, at_end, counters_, step);
+  char batch[kBatch];
+  Step step{this, &out, batch, batch, address_};
+  const std::size_t used = disasm::walk(window, at_end, counters_, step);
+  step.flush();
+  address_ = step.address;
+  return used;
 }
 
 void AsmWriter::push(std::string_view digits, std::string& out) {

@@ -27,6 +27,8 @@
 
 namespace irga5::assemble {
 
+class Encoder;
+
 using disasm::SymbolNames;
 
 struct AsmOptions {
@@ -56,6 +58,7 @@ class AsmWriter {
   std::string name_at(std::int64_t at) const;
 
   AsmOptions opts_;
+  const Encoder& encoder_;
   checksum::Checksum sum_;
   disasm::Counters counters_;
   disasm::HeldWindow held_;
@@ -67,6 +70,8 @@ class AsmWriter {
   std::size_t next_label_ = 0;
   // A generated name that would meet one of these gets a "_" more.
   std::unordered_set<std::string> user_names_;
+  // The address of the next step, as its comment shows it.
+  disasm::AddressColumn address_;
 };
 
 }  // namespace irga5::assemble

@@ -219,7 +219,7 @@ std::size_t target_start(std::string_view s) {
   return i;
 }
 
-Encoder::Encoder() : index_(std::make_unique<Index>()) {
+Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
   Index& x = *index_;
   std::set<std::string> words;
   std::map<std::string, std::set<std::string>> seen_forms;
@@ -261,6 +261,7 @@ Encoder::Encoder() : index_(std::make_unique<Index>()) {
       disasm::Mnemonic m;
       const disasm::Operands op{f.B2, f.A2, 0};
       m.end_at(disasm::put_text(m.data(), *d.row, op));
+      if (m.view().find(kMinusSign) != std::string_view::npos) has_minus_[first] = true;
       std::string text;
       canonical(m.view(), text);
       note_form(text, *d.row);
@@ -304,11 +305,11 @@ Encoder::Encoder() : index_(std::make_unique<Index>()) {
   // Which encodings the assembler writes back from their own text: asked
   // of the assembler's own lookups, at address 0 (a target's distance does
   // not depend on the address).
-  writes_back_.assign(256 * 256, false);
-  x.exact.for_each([this](std::string_view, const Code& code) { writes_back_[index_of(code)] = true; });
+  writes_back_.assign(256 * 256, 0);
+  x.exact.for_each([this](std::string_view, const Code& code) { writes_back_[index_of(code)] = 1; });
   for (const auto& [prefix, t] : x.targets)
     for (const Code& code : t.by_distance)
-      if (code) writes_back_[index_of(code)] = true;
+      if (code) writes_back_[index_of(code)] = 1;
 }
 
 Encoder::~Encoder() = default;

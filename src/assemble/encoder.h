@@ -82,7 +82,10 @@ class Encoder {
   // byte `second` (each 16 * high tetrad + low tetrad; `second` 0 for a
   // single byte) has a line, and the assembler, given its text at any
   // address, writes it back: the encoding it keeps for that text is this.
-  bool writes_back(unsigned first, unsigned second) const { return writes_back_[first * 256 + second]; }
+  bool writes_back(unsigned first, unsigned second) const { return writes_back_[first * 256 + second] != 0; }
+  // True when a text of the first byte `first` (16 * high + low tetrad)
+  // may hold the minus sign U+2212, which the assembler also reads as '-'.
+  bool has_minus_sign(unsigned first) const { return has_minus_[first]; }
 
   // True when the canonical text `shape`, in which every run of decimal
   // digits stands as one '#', is the shape of an instruction text (with a
@@ -102,7 +105,8 @@ class Encoder {
   Encoder();
   struct Index;
   std::unique_ptr<Index> index_;
-  std::vector<bool> writes_back_;
+  std::vector<std::uint8_t> writes_back_;  // a byte each: read once per step of irga5dis --asm
+  std::vector<bool> has_minus_;
 };
 
 // Replaces in the canonical text `text` every run of decimal digits by one
