@@ -75,6 +75,26 @@ TEST(AsmCommandLine, WhatIsWrittenWhere) {
   }
 }
 
+// Lines end in "\n", "\r\n" or "\r", in a source long enough to be read
+// in many pieces, so that line ends fall on every boundary between them.
+TEST(AsmCommandLine, LineEndsAcrossTheReadsOfALongSource) {
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::quote(end));
+    std::string source = "ORG 0" + end, program;
+    for (int i = 0; i < 40000; ++i) {
+      source += std::string(i % 3 == 0 ? "ADD X,Y" : i % 3 == 1 ? "  add   x,y ; a comment" : "\tEND") + end;
+      program += i % 3 == 2 ? "0512\n" : "0600\n";
+    }
+    source += "ADD X,Y";  // no line end after the last line
+    program += "0600\n";
+    Scratch s;
+    s.put("long.asm", source);
+    const RunResult r = shell(s, "\"$ASM\" -o out.txt long.asm");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.get("out.txt"), program);
+  }
+}
+
 // The way back, through the programs as a shell runs them: the source
 // irga5dis --asm writes assembles into the program's own code groups.
 TEST(AsmCommandLine, RoundTripThroughBothPrograms) {

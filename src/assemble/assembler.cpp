@@ -103,7 +103,51 @@ std::size_t Assembler::column_of(std::size_t byte) const {
   return column;
 }
 
+Assembler::Assembler(std::pmr::memory_resource* memory) : enc_(Encoder::get()), digits_(memory) {}
+
+// Performance-critical: runs once per line of the source.
+void Assembler::prepare(std::string_view text, Prepared& p) const {
+  p.size = 0;
+  std::uint32_t h = kTextHashStart;
+  bool blank = false;  // blanks wait for the next character: none at the end
+  for (char c : text) {
+    if (c == ';') break;
+    if (c == ' ' || c == '\t') {
+      blank = p.size != 0;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80 || c == ':') {
+      p.size = 0;
+      return;
+    }
+    if (blank) {
+      if (p.size == sizeof p.canon) return void(p.size = 0);
+      p.canon[p.size++] = ' ';
+      h = hash_step(h, ' ');
+      blank = false;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (p.size == sizeof p.canon) return void(p.size = 0);
+    p.canon[p.size++] = c;
+    h = hash_step(h, c);
+  }
+  p.hash = text_hash_end(h);
+}
+
+bool Assembler::quick(std::string_view text) {
+  Prepared p;
+  prepare(text, p);
+  if (p.size == 0) return false;
+  const Code code = enc_.exact(std::string_view(p.canon, p.size), p.hash);
+  if (!code) return false;
+  ++line_;
+  text_ = text;
+  emit(code.groups(), code.bytes);
+  return true;
+}
+
 void Assembler::line(std::string_view text) {
+  if (quick(text)) return;
   ++line_;
   text_ = text;
   // A comment runs from ";" to the end of the line; no mnemonic has one.
@@ -203,7 +247,7 @@ void Assembler::emit(std::string_view groups, std::size_t bytes) {
 }
 
 void Assembler::instruction(std::string_view s, std::size_t at) {
-  const Encoder& enc = Encoder::get();
+  const Encoder& enc = enc_;
   canon_.clear();
   canonical(s, canon_);
   if (const Code code = enc.exact(canon_)) return emit(code.groups(), code.bytes);
@@ -350,9 +394,11 @@ void Assembler::diagnose(std::string_view s, std::string_view canon, std::size_t
 }
 
 std::uint32_t Assembler::label_id(std::string_view name) {
-  const auto [it, fresh] = label_ids_.try_emplace(std::string(name), static_cast<std::uint32_t>(labels_.size()));
-  if (fresh) labels_.push_back({0, 0, std::string(name)});
-  return it->second;
+  if (const auto it = label_ids_.find(name); it != label_ids_.end()) return it->second;
+  const auto id = static_cast<std::uint32_t>(labels_.size());
+  label_ids_.emplace(std::string(name), id);
+  labels_.push_back({0, 0, std::string(name)});
+  return id;
 }
 
 void Assembler::put_branch(std::size_t at, const TargetForms* forms, const Label& l, std::int64_t address,

@@ -20,6 +20,7 @@
 namespace irga5::assemble {
 
 struct TargetForms;
+class Encoder;
 
 struct Diagnostic {
   std::size_t line = 0, column = 0;  // from 1; column in characters
@@ -38,7 +39,7 @@ class Assembler {
   static constexpr std::uint64_t kOriginLimit = std::uint64_t{1} << 62;
 
   // The program's digits are kept in memory from `memory`.
-  explicit Assembler(std::pmr::memory_resource* memory = std::pmr::get_default_resource()) : digits_(memory) {}
+  explicit Assembler(std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
   // The source is about `bytes` long: room for its program is taken at
   // once, not grown piece by piece.
@@ -83,6 +84,19 @@ class Assembler {
     std::int64_t address;           // of the instruction
   };
 
+  // The line of an instruction that stands alone (no label, nothing
+  // beyond ASCII) and has no branch target: its canonical text made in one
+  // pass and looked up once. False for every other line, which then takes
+  // the long way; what both ways make of a line is the same.
+  bool quick(std::string_view text);
+  // The canonical text and hash of a line for quick(); size 0 when the
+  // line has to take the long way.
+  struct Prepared {
+    char canon[23];
+    std::size_t size = 0;
+    std::uint32_t hash = 0;
+  };
+  void prepare(std::string_view text, Prepared& p) const;
   void statement(std::string_view s, std::size_t column);
   void instruction(std::string_view s, std::size_t column);
   void org(std::string_view arg, std::size_t column);
@@ -99,6 +113,7 @@ class Assembler {
                   std::size_t column);
   std::size_t column_of(std::size_t byte) const;
 
+  const Encoder& enc_;
   std::string_view text_;  // the current line
   std::size_t line_ = 0;
   std::int64_t address_ = 0;  // of the next byte
@@ -108,7 +123,12 @@ class Assembler {
   // A last group of one to three digits: where it was written.
   bool short_group_ = false;
   std::size_t short_line_ = 0, short_column_ = 0;
-  std::unordered_map<std::string, std::uint32_t> label_ids_;
+  // Names found by a string_view, without a string made for each.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> label_ids_;
   std::vector<Label> labels_;
   std::vector<Fixup> fixups_;
   std::vector<Diagnostic> errors_;

@@ -99,7 +99,7 @@ Code code_at(std::size_t index, std::uint8_t bytes) {
 // made once and only read afterwards.
 class TextTable {
  public:
-  static constexpr std::size_t kWidth = 23;  // the longest text a slot holds
+  static constexpr std::size_t kWidth = Encoder::kLongestText;  // the longest text a slot holds
 
   TextTable() : slots_(kSlots) {}
 
@@ -121,9 +121,8 @@ class TextTable {
       if (s.hash == h && s.view() == text) return;
     }
   }
-  Code find(std::string_view text) const {
+  Code find(std::string_view text, std::uint32_t h) const {
     if (text.empty() || text.size() > kWidth) return {};
-    const std::uint32_t h = hash(text);
     for (std::size_t i = h & kMask;; i = (i + 1) & kMask) {
       const Slot& s = slots_[i];
       if (s.size == 0) return {};
@@ -149,13 +148,7 @@ class TextTable {
     std::string_view view() const { return {text, size}; }
   };
   static_assert(sizeof(Slot) == 32);
-  // FNV-1a, then mixed so that the low bits, which pick the slot, depend
-  // on every byte.
-  static std::uint32_t hash(std::string_view s) {
-    std::uint32_t h = 2166136261u;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h ^ (h >> 15);
-  }
+  static std::uint32_t hash(std::string_view s) { return text_hash(s); }
 
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
@@ -165,7 +158,11 @@ class TextTable {
 
 struct Encoder::Index {
   TextTable exact;
-  std::unordered_map<std::string, TargetForms> targets;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, TargetForms, NameHash, std::equal_to<>> targets;
   std::unordered_set<std::string> shapes;
   std::vector<std::string> words;
   std::map<std::string, std::vector<std::string>, std::less<>> forms;  // by first word
@@ -319,14 +316,14 @@ const Encoder& Encoder::get() {
   return encoder;
 }
 
-Code Encoder::exact(std::string_view text) const {
-  return index_->exact.find(text);
+Code Encoder::exact(std::string_view text, std::uint32_t hash) const {
+  return index_->exact.find(text, hash);
 }
 
-bool Encoder::has_target(std::string_view prefix) const { return index_->targets.contains(std::string(prefix)); }
+bool Encoder::has_target(std::string_view prefix) const { return index_->targets.contains(prefix); }
 
 const TargetForms* Encoder::target_forms(std::string_view prefix) const {
-  const auto it = index_->targets.find(std::string(prefix));
+  const auto it = index_->targets.find(prefix);
   return it == index_->targets.end() ? nullptr : &it->second;
 }
 

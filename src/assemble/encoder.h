@@ -42,6 +42,20 @@ struct Code {
 // keeps one at the end; ASCII letters in capitals; U+2212 as '-'.
 void canonical(std::string_view s, std::string& out, bool keep_last_space = false);
 
+// The hash of a canonical text by which the encoder finds it, taken a
+// byte at a time (FNV-1a), so that a caller that makes the canonical form
+// can take it on the way: start with kTextHashStart, hash_step() each
+// byte, then text_hash_end().
+inline constexpr std::uint32_t kTextHashStart = 2166136261u;
+constexpr std::uint32_t hash_step(std::uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
+// Mixed so that the low bits, which pick the place, depend on every byte.
+constexpr std::uint32_t text_hash_end(std::uint32_t h) { return h ^ (h >> 15); }
+constexpr std::uint32_t text_hash(std::string_view s) {
+  std::uint32_t h = kTextHashStart;
+  for (char c : s) h = hash_step(h, c);
+  return text_hash_end(h);
+}
+
 // What a text that ends in a branch target reaches.
 struct Reach {
   std::int64_t nearest = 0, farthest = 0;  // the distances, target minus instruction address
@@ -57,7 +71,11 @@ class Encoder {
   static const Encoder& get();
 
   // The encoding of the canonical text `text`, when it has no branch target.
-  Code exact(std::string_view text) const;
+  Code exact(std::string_view text) const { return exact(text, text_hash(text)); }
+  // The same with the text's text_hash(), taken by the caller.
+  Code exact(std::string_view text, std::uint32_t hash) const;
+  // The longest text without a target.
+  static constexpr std::size_t kLongestText = 23;
 
   // True when the canonical text `prefix` (its last space kept) is the text
   // of an instruction before its branch target.

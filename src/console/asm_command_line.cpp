@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assemble/assembler.h"
 #include "assemble/symbols.h"
@@ -166,16 +167,39 @@ class Lines {
  public:
   explicit Lines(assemble::Assembler& a) : a_(a) {}
   void take(std::string_view text) {
+    // Lines end in "\n" almost always; a text with a "\r" anywhere is cut
+    // the long way.
+    if (after_cr_ || std::memchr(text.data(), '\r', text.size()) != nullptr) return take_any(text);
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const char* nl = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
+      if (nl == nullptr) break;
+      const auto end = static_cast<std::size_t>(nl - text.data());
+      if (held_.empty()) {
+        a_.line(text.substr(i, end - i));
+      } else {  // the end of a line the last text began
+        held_.append(text.substr(i, end - i));
+        a_.line(held_);
+        held_.clear();
+      }
+      i = end + 1;
+    }
+    if (i < text.size()) held_.append(text.substr(i));
+  }
+  void finish() {
+    if (!held_.empty()) a_.line(held_);
+    held_.clear();
+  }
+
+ private:
+  // Any of "\n", "\r\n" and "\r" ends a line.
+  void take_any(std::string_view text) {
     std::size_t i = 0;
     if (after_cr_ && !text.empty() && text[0] == '\n') i = 1;
     after_cr_ = false;
     while (i < text.size()) {
-      // Lines end in "\n" almost always: the line is found by it, and a
-      // "\r" looked for inside the line alone.
-      const char* nl = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
-      const std::size_t n = nl != nullptr ? static_cast<std::size_t>(nl - text.data()) : text.size();
-      const char* cr = static_cast<const char*>(std::memchr(text.data() + i, '\r', n - i));
-      std::size_t end = cr != nullptr ? static_cast<std::size_t>(cr - text.data()) : n;
+      std::size_t end = i;
+      while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
       if (end == text.size()) {
         held_.append(text.substr(i));
         return;
@@ -194,12 +218,7 @@ class Lines {
       i = end + 1;
     }
   }
-  void finish() {
-    if (!held_.empty()) a_.line(held_);
-    held_.clear();
-  }
 
- private:
   assemble::Assembler& a_;
   std::string held_;
   bool after_cr_ = false;
