@@ -290,16 +290,24 @@ int assemble_file(Console& con, const Options& opts) {
   // Where the program and the labels go, decided before anything is read:
   // neither may be written over the source.
   Target target, symbols_target;
-  const auto refused = [&](const Problem& p) {
-    if (p.kind == Problem::Kind::own_source)
+  // The refusals and failures of the outputs, in the assembler's words:
+  // what it writes is a program or its labels, not a listing.
+  const auto refused = [&](const Problem& p, const char* what = "выходной файл") {
+    if (p.kind == Problem::Kind::own_source) {
       con.error("выходной файл " + con.quote(p.listing) + " совпадает с исходным файлом", p.file);
-    else
+    } else if (p.kind == Problem::Kind::io && p.io.object == F::Object::listing) {
+      con.error("не удалось записать " + std::string(what), p.io.file, p.io.err);
+    } else if (p.kind == Problem::Kind::not_a_file) {
+      con.error("не удалось записать " + std::string(what), p.file,
+                std::string_view(S_ISDIR(p.type) ? "это каталог" : "это не обычный файл, не устройство и не канал"));
+    } else {
       report(con, p);
+    }
     return 1;
   };
   if (Problem p = choose_target(opts.output, true, source, target)) return refused(p);
   if (!opts.symbols.empty()) {
-    if (Problem p = choose_target(opts.symbols, true, source, symbols_target)) return refused(p);
+    if (Problem p = choose_target(opts.symbols, true, source, symbols_target)) return refused(p, "файл меток");
   }
 
   // The digits of a large program in huge pages: fewer faults.
@@ -346,17 +354,11 @@ int assemble_file(Console& con, const Options& opts) {
   if (!a.errors().empty()) return 1;
 
   ProgramPieces program(a);
-  if (Problem p = write_whole(target, program, codec)) {
-    report(con, p);
-    return 1;
-  }
+  if (Problem p = write_whole(target, program, codec)) return refused(p);
   if (!opts.symbols.empty()) {
     WholeText table;
     for (const assemble::Symbol& s : a.symbols()) assemble::put_symbol(table.text, s.address, s.name);
-    if (Problem p = write_whole(symbols_target, table, codec)) {
-      report(con, p);
-      return 1;
-    }
+    if (Problem p = write_whole(symbols_target, table, codec)) return refused(p, "файл меток");
   }
   return 0;
 }
