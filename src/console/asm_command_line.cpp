@@ -353,13 +353,15 @@ int assemble_file(Console& con, const Options& opts) {
   if (a.errors_left_out()) con.error("слишком много ошибок, остальные не показаны");
   if (!a.errors().empty()) return 1;
 
-  ProgramPieces program(a);
-  if (Problem p = write_whole(target, program, codec)) return refused(p);
+  // The labels first: a program is not written without the labels asked
+  // for with it.
   if (!opts.symbols.empty()) {
     WholeText table;
     for (const assemble::Symbol& s : a.symbols()) assemble::put_symbol(table.text, s.address, s.name);
     if (Problem p = write_whole(symbols_target, table, codec)) return refused(p, "файл меток");
   }
+  ProgramPieces program(a);
+  if (Problem p = write_whole(target, program, codec)) return refused(p);
   return 0;
 }
 
