@@ -43,8 +43,10 @@ install(FILES examples/prog.txt examples/demo.txt examples/reading.txt examples/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Completion of the options and file names in bash, where the bash-completion
 # package looks for it on demand, a file for each command, named after it.
-install(FILES packaging/bash-completion/irga5dis packaging/bash-completion/irga5asm
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES packaging/bash-completion/irga5dis DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# One file completes both programs; it is found under the name of either.
+install(FILES packaging/bash-completion/irga5dis DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME irga5asm)
 
 # A stripped install (cmake --install --strip, and every package, see
 # CPACK_STRIP_FILES) also drops the compiler's .comment and .note sections,

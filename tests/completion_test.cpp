@@ -1,6 +1,6 @@
-// The bash completions, packaging/bash-completion/irga5dis and
-// packaging/bash-completion/irga5asm, as bash runs them: with the
-// bash-completion library loaded, each file registers a function for its
+// The bash completion of both programs, packaging/bash-completion/irga5dis
+// (installed under the name of each), as bash runs it: with the
+// bash-completion library loaded, it registers a function for each
 // command, and that function, given the words of a command line the way
 // bash hands them over (COMP_WORDS, COMP_CWORD, COMP_LINE, COMP_POINT),
 // leaves in COMPREPLY the options, their values and the names of files.
@@ -18,7 +18,7 @@ namespace {
 
 const fs::path kLibrary = "/usr/share/bash-completion/bash_completion";
 const fs::path kCompletions = fs::path(IRGA5_SOURCE_DIR) / "packaging/bash-completion";
-// The commands with a completion of their own, each in the file named after it.
+// The commands the completion file completes; it is installed under each name.
 const char* const kCommands[] = {"irga5dis", "irga5asm"};
 
 // complete.sh LINE: loads the library and the completion file of the
@@ -30,7 +30,7 @@ const char* const kDriver = R"(
 source /usr/share/bash-completion/bash_completion
 line=$1
 command=${line%% *}
-source "$IRGA5_COMPLETIONS/$command"
+source "$IRGA5_COMPLETIONS/irga5dis"
 complete -p "$command"
 function=$(complete -p "$command" | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
 read -ra COMP_WORDS <<<"${line//=/ = }"
@@ -94,7 +94,7 @@ TEST_F(Completion, LoadsOnDemandUnderTheCommandsName) {
   const fs::path dir = scratch_.root() / "share/bash-completion/completions";
   fs::create_directories(dir);
   for (const std::string command : kCommands) {
-    fs::copy_file(kCompletions / command, dir / command);
+    fs::copy_file(kCompletions / "irga5dis", dir / command);
     const std::string script =
         "BASH_COMPLETION_USER_DIR=" + quote((scratch_.root() / "share/bash-completion").string()) +
         "\nsource /usr/share/bash-completion/bash_completion\n"
