@@ -124,13 +124,15 @@ package: deps-run
 install-check: deps
 	@.ci/install-check
 
-# libFuzzer targets under ASan and UBSan (fuzz/run.sh), FUZZ_SECONDS each;
-# fails when a target finds a crash or a broken invariant.
-FUZZ_SECONDS  ?= 60
+# libFuzzer targets under ASan and UBSan (fuzz/run.sh): FUZZ_BUDGET seconds
+# in all, shared evenly among the targets, or FUZZ_SECONDS each when that is
+# given; fails when a target finds a crash or a broken invariant.
+FUZZ_BUDGET   ?= 180
+FUZZ_SECONDS  ?=
 FUZZ_PACKAGES := clang libclang-rt-14-dev cmake make libicu-dev
 fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run.sh
+	@FUZZ_BUDGET=$(FUZZ_BUDGET) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) fuzz/run.sh
 
 # Speed and memory of the whole program against cat, then the
 # micro-benchmarks: the bench preset (optimised, with Google Benchmark),

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (ASan + UBSan + libFuzzer), fills the
-# corpora build/fuzz/corpus-<target>/ from examples/*.txt and the committed
-# seeds in fuzz/seeds/<target>/, then runs every target for FUZZ_SECONDS
-# seconds. Fails when a target finds an input that crashes or breaks an
-# invariant; the input is left in build/fuzz/artifacts/. Everything the
-# fuzzers write stays under the build directory (FUZZ_BUILD_DIR).
+# corpora build/fuzz/corpus-<target>/ from examples/*.txt, examples/*.asm
+# and the committed seeds in fuzz/seeds/<target>/, then runs every target:
+# FUZZ_SECONDS seconds each when that is set, else FUZZ_BUDGET seconds
+# (180 by default) shared evenly among the targets that run. Fails when a
+# target finds an input that crashes or breaks an invariant; the input is
+# left in build/fuzz/artifacts/. Everything the fuzzers write stays under
+# the build directory (FUZZ_BUILD_DIR).
 #
-#   fuzz/run.sh                  all targets, 60 s each
+#   fuzz/run.sh                  all targets, 180 s in all
 #   FUZZ_SECONDS=600 fuzz/run.sh fuzz_decode
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
-seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_normalise fuzz_decode fuzz_dir_listing)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_normalise fuzz_decode fuzz_dir_listing fuzz_assemble)
+seconds=${FUZZ_SECONDS:-$((${FUZZ_BUDGET:-180} / ${#targets[@]}))}
 
 mkdir -p "$build"
 if ! { CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} \
@@ -46,8 +48,17 @@ seed() {  # seed TARGET: makes $build/corpus-TARGET with the starting inputs
       # First byte "0": the rest is taken as the digit string unchanged.
       fuzz_decode) { printf 0; digits_of "$f"; } >"$dir/example-$n.bin" ;;
       fuzz_dir_listing) printf '%s' "$(basename "$f")" >"$dir/example-$n" ;;
+      # First byte "0": each byte a digit, no base address, no names.
+      fuzz_assemble) { printf 0; digits_of "$f"; } >"$dir/example-$n.bin" ;;
     esac
   done
+  if [ "$t" = fuzz_assemble ]; then
+    # First byte "1": the rest is a source.
+    for f in "$root"/examples/*.asm; do
+      [ -f "$f" ] || continue
+      { printf 1; cat "$f"; } >"$dir/example-$(basename "$f" .asm).bin"
+    done
+  fi
   if [ "$t" = fuzz_dir_listing ]; then
     for f in "$root"/examples/* "$root"/tests/* "$root"/src/*/*; do
       printf '%s' "$(basename "$f")" >"$dir/name-$(basename "$f" | cksum | cut -d' ' -f1)"
