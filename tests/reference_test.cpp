@@ -54,7 +54,7 @@ TEST(Reference, MarksAreWhatTheAssemblerWrites) {
     const std::size_t at = page.find("\n" + std::string(c.row));
     ASSERT_NE(at, std::string::npos) << c.row;
     EXPECT_EQ(page.substr(at + 1, page.find('\n', at + 1) - at - 1), std::string(c.row) + c.mark);
-    EXPECT_EQ(assemble::Encoder::get().encode(c.text, c.at).groups(), c.code) << c.text;
+    EXPECT_EQ(std::string(assemble::Encoder::get().encode(c.text, c.at).groups()), c.code) << c.text;
   }
 }
 
