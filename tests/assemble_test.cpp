@@ -158,6 +158,14 @@ TEST(Assemble, ErrorsWithTheirLinesAndColumns) {
             "302:11: адрес 0 (метка «back») вне досягаемости BR из адреса 302: от 48 до 558\n");
 }
 
+// Suggestions are looked for only among words of about a mnemonic's
+// length; a line of anything else is told without them.
+TEST(Assemble, SuggestionsStayNearTheMnemonics) {
+  for (const std::string& w : Encoder::get().words()) EXPECT_LE(w.size(), Encoder::kLongestWord) << w;
+  EXPECT_EQ(errors_of("UNSUPORTED command\n"), "1:1: неизвестная команда «UNSUPORTED command»; может быть, Unsupported command?\n");
+  EXPECT_EQ(errors_of(std::string(40, 'A') + "\n"), "1:1: неизвестная команда «" + std::string(40, 'A') + "»\n");
+}
+
 TEST(Assemble, ManyErrorsAreCutShort) {
   std::string source;
   for (int i = 0; i < 80; ++i) source += "NOPE\n";

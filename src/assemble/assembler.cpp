@@ -12,6 +12,7 @@ namespace irga5::assemble {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool is_label_char(char c) { return is_letter(c) || is_digit(c); }
@@ -296,7 +297,12 @@ void Assembler::instruction(std::string_view s, std::size_t at) {
 // instruction: a number out of range in a known form, a form the
 // mnemonic does not have, or an unknown mnemonic, with the nearest texts.
 void Assembler::diagnose(std::string_view s, std::string_view canon, std::size_t at, bool with_target) {
-  const Encoder& enc = Encoder::get();
+  // Past the last error shown, only the count matters.
+  if (errors_.size() >= kMaxErrors) {
+    left_out_ = true;
+    return;
+  }
+  const Encoder& enc = enc_;
   // The text before a target, where that is a known form; else the whole.
   std::string_view form = canon;
   std::string prefix;
@@ -366,9 +372,10 @@ void Assembler::diagnose(std::string_view s, std::string_view canon, std::size_t
     return;
   }
   // Words at most this far: a slip of a letter or two, not another word.
+  // A word far longer than any mnemonic (a line of anything) is near none.
   const std::size_t limit = std::max<std::size_t>(1, std::min<std::size_t>(2, word.size() / 2));
   std::size_t best = limit + 1;
-  for (const std::string& w : words) {
+  for (const std::string& w : word.size() <= Encoder::kLongestWord + limit ? words : std::vector<std::string>{}) {
     const std::size_t d = distance(word, w);
     if (d > limit) continue;
     if (d < best) {
@@ -382,8 +389,8 @@ void Assembler::diagnose(std::string_view s, std::string_view canon, std::size_t
     // The whole text with the word put right, where that is an instruction.
     const std::string fixed = near[k] + std::string(canon.substr(word.size()));
     std::string shown_text = near[k];
-    if (enc.encode(fixed, 0)) {
-      shown_text = fixed;
+    if (const Code code = enc.encode(fixed, address_)) {
+      shown_text = Encoder::text_of(code, address_);
     } else if (const std::vector<std::string> forms = enc.forms(near[k]); forms.size() == 1) {
       shown_text = forms.front();
     }

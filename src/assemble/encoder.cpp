@@ -357,6 +357,15 @@ Code Encoder::encode(std::string_view text, std::int64_t address) const {
   return with_target(std::string_view(c).substr(0, at), target - address);
 }
 
+std::string Encoder::text_of(const Code& code, std::int64_t address) {
+  const disasm::Fetch f = disasm::fetch_at(code.groups(), 0, address);
+  const disasm::Decoded d = disasm::decode(f);
+  if (d.row == nullptr) return {};
+  disasm::Mnemonic m;
+  m.end_at(disasm::put_text(m.data(), *d.row, {f.B2, f.A2, address}));
+  return std::string(m.view());
+}
+
 bool Encoder::known_shape(std::string_view shape) const { return index_->shapes.contains(std::string(shape)); }
 
 const std::vector<std::string>& Encoder::words() const { return index_->words; }

@@ -74,6 +74,8 @@ class Encoder {
   Code exact(std::string_view text) const { return exact(text, text_hash(text)); }
   // The same with the text's text_hash(), taken by the caller.
   Code exact(std::string_view text, std::uint32_t hash) const;
+  // No first word of a text is longer ("Unsupported" is 11).
+  static constexpr std::size_t kLongestWord = 12;
   // The longest text without a target.
   static constexpr std::size_t kLongestText = 23;
 
@@ -104,6 +106,9 @@ class Encoder {
   // True when a text of the first byte `first` (16 * high + low tetrad)
   // may hold the minus sign U+2212, which the assembler also reads as '-'.
   bool has_minus_sign(unsigned first) const { return has_minus_[first]; }
+
+  // The text the listing writes for `code` at `address` (UTF-8).
+  static std::string text_of(const Code& code, std::int64_t address);
 
   // True when the canonical text `shape`, in which every run of decimal
   // digits stands as one '#', is the shape of an instruction text (with a
