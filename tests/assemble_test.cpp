@@ -164,6 +164,9 @@ TEST(Assemble, SuggestionsStayNearTheMnemonics) {
   for (const std::string& w : Encoder::get().words()) EXPECT_LE(w.size(), Encoder::kLongestWord) << w;
   EXPECT_EQ(errors_of("UNSUPORTED command\n"), "1:1: неизвестная команда «UNSUPORTED command»; может быть, Unsupported command?\n");
   EXPECT_EQ(errors_of(std::string(40, 'A') + "\n"), "1:1: неизвестная команда «" + std::string(40, 'A') + "»\n");
+  // A long line is shown cut, at the start of a character.
+  EXPECT_EQ(errors_of(std::string(63, 'A') + "ЖЖ" + std::string(100000, 'B') + "\n"),
+            "1:1: неизвестная команда «" + std::string(63, 'A') + "...»\n");
 }
 
 TEST(Assemble, ManyErrorsAreCutShort) {

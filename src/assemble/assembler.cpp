@@ -34,7 +34,17 @@ std::string shown(std::string_view utf8) {
   return text::shown_name(utf8, *codec);
 }
 
-std::string quoted(std::string_view utf8) { return "«" + shown(utf8) + "»"; }
+// A piece of the source in guillemets; a long one is cut, at a character's
+// start, so that an error line stays a line a person reads.
+std::string shown_cut(std::string_view utf8) {
+  constexpr std::size_t kShown = 64;
+  if (utf8.size() <= kShown) return shown(utf8);
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return shown(utf8.substr(0, cut)) + "...";
+}
+
+std::string quoted(std::string_view utf8) { return "«" + shown_cut(utf8) + "»"; }
 
 // True when the word `w` (canonical, capitals) is the directive `name`.
 bool is_directive(std::string_view s, std::string_view name) {
@@ -270,7 +280,7 @@ void Assembler::instruction(std::string_view s, std::size_t at) {
           if (const Code code = enc.with_target(forms, target - address_)) return emit(code.groups(), 2);
         }
         const Reach r = enc.reach(forms);
-        error(column, "адрес " + shown(token) + " вне досягаемости " + std::string(r.word) + " из адреса " +
+        error(column, "адрес " + shown_cut(token) + " вне досягаемости " + std::string(r.word) + " из адреса " +
                           std::to_string(address_) + ": от " + std::to_string(address_ + r.nearest) + " до " +
                           std::to_string(address_ + r.farthest));
         return emit("00000000", 2);
