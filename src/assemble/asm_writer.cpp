@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include "assemble/encoder.h"
 #include "disasm/fetch.h"
@@ -17,6 +19,9 @@ namespace {
 // The column the comment of a line begins in.
 constexpr std::size_t kCommentColumn = 32;
 constexpr std::string_view kIndent = "        ";
+// Blanks up to the comment's column, copied whole.
+constexpr char kBlanks[kCommentColumn] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                          ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 constexpr std::string_view kMinusSign = "\u2212";
 
 // The code group `g` as a byte index 0-255: both tetrads "00" to "15".
@@ -36,6 +41,7 @@ void append_int(std::string& out, std::int64_t v) {
 
 AsmWriter::AsmWriter(const AsmOptions& opts, const disasm::Branches& branches)
     : opts_(opts), encoder_(Encoder::get()), address_(opts.origin) {
+  make_single_bytes();
   const auto origin = static_cast<std::int64_t>(opts.origin);
   counters_.bazovyjadres = counters_.printaddress = opts.origin;
   for (const disasm::Branch& b : branches.list)
@@ -50,6 +56,33 @@ AsmWriter::AsmWriter(const AsmOptions& opts, const disasm::Branches& branches)
     }
     std::sort(labels_.begin(), labels_.end());
     labels_.erase(std::unique(labels_.begin(), labels_.end()), labels_.end());
+  }
+}
+
+// The line of a single byte up to its address: the indent, the text, the
+// blanks to the comment and "; ".
+void AsmWriter::make_single_bytes() {
+  for (unsigned first = 0; first < 256; ++first) {
+    char group[5];
+    group[0] = static_cast<char>('0' + first / 16 / 10);
+    group[1] = static_cast<char>('0' + first / 16 % 10);
+    group[2] = static_cast<char>('0' + first % 16 / 10);
+    group[3] = static_cast<char>('0' + first % 16 % 10);
+    const disasm::Fetch f = disasm::fetch_at(std::string_view(group, 4), 0, 0);
+    const disasm::Decoded d = disasm::decode(f);
+    if (!d.single_byte || d.row == nullptr || !encoder_.writes_back(first, 0) || encoder_.has_minus_sign(first)) continue;
+    char room[disasm::Mnemonic::kCapacity + kCommentColumn + 8];
+    std::memcpy(room, kIndent.data(), kIndent.size());
+    char* p = disasm::put_text(room + kIndent.size(), *d.row, {});
+    const auto used = static_cast<std::size_t>(p - room);
+    std::memset(p, ' ', kCommentColumn);
+    p = room + (used + 1 < kCommentColumn ? kCommentColumn : used + 1);
+    std::memcpy(p, "; ", 2);
+    p += 2;
+    SingleByte& line = single_[first];
+    line.size = static_cast<std::uint8_t>(p - room);
+    if (line.size > sizeof line.text) throw std::logic_error("a single byte's line wider than its room");
+    std::memcpy(line.text, room, line.size);
   }
 }
 
@@ -84,6 +117,7 @@ struct AsmWriter::Step {
   char* batch;
   char* end;  // of what the batch holds
   disasm::AddressColumn address;
+  std::int64_t label_at;  // the next address with a label
 
   void flush() {
     out->append(batch, end);
@@ -91,9 +125,65 @@ struct AsmWriter::Step {
   }
 
   void operator()(const disasm::Fetch& f, const disasm::Decoded& d, std::uint64_t) {
-    std::string& o = *out;
     if (end > batch + kBatch - kLineRoom) flush();
     const std::int64_t at = f.printaddress;
+    if (at >= label_at) [[unlikely]]
+      put_labels(at);
+    const bool two = !d.single_byte;
+    const disasm::AddressColumn& here = address;
+    const int first = byte_of(f.command1);
+    const int second = two ? byte_of(f.command2) : 0;
+    const bool kept = d.row != nullptr && first >= 0 && second >= 0 &&
+                      w->encoder_.writes_back(static_cast<unsigned>(first), static_cast<unsigned>(second));
+
+    // A single byte the assembler writes back: its line up to the address
+    // is made once for each code.
+    if (kept && !two) {
+      const SingleByte& line = w->single_[static_cast<std::size_t>(first)];
+      if (line.size != 0) [[likely]] {
+        char* p = end;
+        std::memcpy(p, line.text, sizeof line.text);
+        p = here.put(p + line.size);
+        std::memcpy(p, f.command1.data(), 4);
+        p[4] = '\n';
+        end = p + 5;
+        address.step(1);
+        return;
+      }
+    }
+    // Most other steps: a text the assembler writes back, with no target
+    // and no minus sign, laid out straight into the batch; both groups have
+    // four digits.
+    if (kept && d.row->target == disasm::Field::none && !w->encoder_.has_minus_sign(static_cast<unsigned>(first)))
+        [[likely]] {
+      char* const line = end;
+      char* p = line;
+      std::memcpy(p, kIndent.data(), kIndent.size());
+      p = disasm::put_text(p + kIndent.size(), *d.row, {f.B2, f.A2, at});
+      const auto used = static_cast<std::size_t>(p - line);
+      std::memcpy(p, kBlanks, sizeof kBlanks);
+      p = line + (used + 1 < kCommentColumn ? kCommentColumn : used + 1);
+      std::memcpy(p, "; ", 2);
+      p = here.put(p + 2);
+      std::memcpy(p, f.command1.data(), 4);
+      p += 4;
+      if (two) {
+        *p++ = ' ';
+        std::memcpy(p, f.command2.data(), 4);
+        p += 4;
+      }
+      *p++ = '\n';
+      end = p;
+      address.step(two ? 2 : 1);
+      return;
+    }
+    other(f, d, at, two, first, kept);
+    address.step(two ? 2 : 1);
+  }
+
+  // The labels at `at`, on lines of their own, and the next address with one.
+  void put_labels(std::int64_t at) {
+    std::string& o = *out;
     std::vector<std::int64_t>& labels = w->labels_;
     std::size_t& next = w->next_label_;
     while (next < labels.size() && labels[next] < at) ++next;  // inside a step: no label there
@@ -108,13 +198,17 @@ struct AsmWriter::Step {
       }
       ++next;
     }
+    label_at = next < labels.size() ? labels[next] : std::numeric_limits<std::int64_t>::max();
+  }
 
-    const bool two = !d.single_byte;
-    const disasm::AddressColumn here = address;
-    address.step(two ? 2 : 1);
+  // Every other step: a branch, a text with the minus sign, a long name, or
+  // DB with its groups.
+  [[gnu::noinline]] void other(const disasm::Fetch& f, const disasm::Decoded& d, std::int64_t at, bool two, int first,
+                               bool kept) {
+    std::string& o = *out;
+    const disasm::AddressColumn& here = address;
     // The line is laid out in `line` and appended at once; the mnemonic,
     // its minus sign as the assembler's ASCII one, goes in `text`.
-    const int first = byte_of(f.command1);
     char text[disasm::Mnemonic::kCapacity + 32];
     std::size_t size = 0;
     if (d.row != nullptr) {
@@ -130,9 +224,6 @@ struct AsmWriter::Step {
         size -= kMinusSign.size() - 1;
       }
     }
-    const int second = two ? byte_of(f.command2) : 0;
-    const bool kept = d.row != nullptr && first >= 0 && second >= 0 &&
-                      w->encoder_.writes_back(static_cast<unsigned>(first), static_cast<unsigned>(second));
     char* const line = end;
     char* p = line;
     const auto put = [&p](std::string_view piece) {
@@ -191,7 +282,8 @@ struct AsmWriter::Step {
 
 std::size_t AsmWriter::walk(std::string_view window, bool at_end, std::string& out) {
   char batch[kBatch];
-  Step step{this, &out, batch, batch, address_};
+  Step step{this, &out, batch, batch, address_, next_label_ < labels_.size() ? labels_[next_label_]
+                                                                         : std::numeric_limits<std::int64_t>::max()};
   const std::size_t used = disasm::walk(window, at_end, counters_, step);
   step.flush();
   address_ = step.address;

@@ -53,6 +53,13 @@ class AsmWriter {
 
  private:
   struct Step;
+  // The line of a single-byte step up to its address, copied whole; size
+  // 0 for a code whose line is made the long way.
+  struct SingleByte {
+    char text[48] = {};
+    std::uint8_t size = 0;
+  };
+  void make_single_bytes();
   std::size_t walk(std::string_view window, bool at_end, std::string& out);
   // The name a branch to the label at `at` (origin included) uses.
   std::string name_at(std::int64_t at) const;
@@ -70,6 +77,7 @@ class AsmWriter {
   std::size_t next_label_ = 0;
   // A generated name that would meet one of these gets a "_" more.
   std::unordered_set<std::string> user_names_;
+  SingleByte single_[256];
   // The address of the next step, as its comment shows it.
   disasm::AddressColumn address_;
 };

@@ -163,9 +163,6 @@ struct Encoder::Index {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, TargetForms, NameHash, std::equal_to<>> targets;
-  std::unordered_set<std::string> shapes;
-  std::vector<std::string> words;
-  std::map<std::string, std::vector<std::string>, std::less<>> forms;  // by first word
 };
 
 void canonical(std::string_view s, std::string& out, bool keep_last_space) {
@@ -216,30 +213,20 @@ std::size_t target_start(std::string_view s) {
   return i;
 }
 
-Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
-  Index& x = *index_;
-  std::set<std::string> words;
-  std::map<std::string, std::set<std::string>> seen_forms;
-  const auto note_form = [&](const std::string& text, const Row& row) {
-    const std::string word = text.substr(0, text.find(' '));
-    words.insert(word);
-    std::string form = form_of(row);
-    if (seen_forms[word].insert(form).second) x.forms[word].push_back(std::move(form));
-  };
-  struct Found {
-    std::int64_t distance;
-    Code code;
-    bool backward;
-  };
-  std::map<std::string, std::vector<Found>> targets;
+namespace {
 
-  // Every encoding, lowest first: first byte, then second byte.
+// Calls visit(first, code, row, op, text) for every encoding with a line,
+// lowest first (first byte, then second byte): the first byte as 16 * high
+// + low tetrad, its code groups, its row, the operands at address 0 and the
+// text the listing writes for it.
+template <class Visit>
+void each_encoding(Visit visit) {
+  const auto put2 = [](char* p, unsigned v) {
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+  };
   for (unsigned first = 0; first < 256; ++first) {
     char digits[9] = {};
-    const auto put2 = [](char* p, unsigned v) {
-      p[0] = static_cast<char>('0' + v / 10);
-      p[1] = static_cast<char>('0' + v % 10);
-    };
     put2(digits, first / 16);
     put2(digits + 2, first % 16);
     const bool single = disasm::is_single_byte({digits, 4});
@@ -258,26 +245,80 @@ Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
       disasm::Mnemonic m;
       const disasm::Operands op{f.B2, f.A2, 0};
       m.end_at(disasm::put_text(m.data(), *d.row, op));
-      if (m.view().find(kMinusSign) != std::string_view::npos) has_minus_[first] = true;
-      std::string text;
-      canonical(m.view(), text);
-      note_form(text, *d.row);
-      if (d.row->target == Field::none) {
-        x.exact.insert(text, code);
-        x.shapes.insert(shape_of(text));
-        continue;
-      }
-      // The target is the text's last field, written as a number: the
-      // distance, at address 0.
-      const std::int64_t distance = disasm::computed_value(d.row->target, op);
-      char number[24];
-      const std::string_view written(number, static_cast<std::size_t>(std::to_chars(number, number + 24, distance).ptr - number));
-      if (!text.ends_with(written)) throw std::logic_error("a branch target that is not the end of its text: " + text);
-      std::string prefix = text.substr(0, text.size() - written.size());
-      x.shapes.insert(shape_of(prefix));
-      targets[std::move(prefix)].push_back({distance, code, d.row->target == Field::backward});
+      visit(first, code, *d.row, op, m.view());
     }
   }
+}
+
+// The text before the target of a text that ends in one, and the distance
+// it is written with at address 0.
+std::string_view before_target(std::string_view canon, const Row& row, const disasm::Operands& op,
+                               std::int64_t& distance) {
+  distance = disasm::computed_value(row.target, op);
+  char number[24];
+  const std::string_view written(number,
+                                 static_cast<std::size_t>(std::to_chars(number, number + 24, distance).ptr - number));
+  if (!canon.ends_with(written))
+    throw std::logic_error("a branch target that is not the end of its text: " + std::string(canon));
+  return canon.substr(0, canon.size() - written.size());
+}
+
+}  // namespace
+
+// What only the messages about a text that is no instruction need: made
+// the first time one is told.
+struct Encoder::Diagnostics {
+  std::unordered_set<std::string> shapes;
+  std::vector<std::string> words;
+  std::map<std::string, std::vector<std::string>, std::less<>> forms;  // by first word
+};
+
+const Encoder::Diagnostics& Encoder::diagnostics() const {
+  if (diagnostics_) return *diagnostics_;
+  auto x = std::make_unique<Diagnostics>();
+  std::set<std::string> words;
+  std::map<std::string, std::set<std::string>> seen_forms;
+  each_encoding([&](unsigned, const Code&, const Row& row, const disasm::Operands& op, std::string_view text) {
+    std::string canon;
+    canonical(text, canon);
+    const std::string word = canon.substr(0, canon.find(' '));
+    words.insert(word);
+    std::string form = form_of(row);
+    if (seen_forms[word].insert(form).second) x->forms[word].push_back(std::move(form));
+    if (row.target == Field::none) {
+      x->shapes.insert(shape_of(canon));
+    } else {
+      std::int64_t distance = 0;
+      x->shapes.insert(shape_of(before_target(canon, row, op, distance)));
+    }
+  });
+  x->words.assign(words.begin(), words.end());
+  diagnostics_ = std::move(x);
+  return *diagnostics_;
+}
+
+Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
+  Index& x = *index_;
+  struct Found {
+    std::int64_t distance;
+    Code code;
+    bool backward;
+  };
+  std::map<std::string, std::vector<Found>> targets;
+  std::string canon;
+  each_encoding([&](unsigned first, const Code& code, const Row& row, const disasm::Operands& op,
+                    std::string_view text) {
+    if (text.find(kMinusSign) != std::string_view::npos) has_minus_[first] = true;
+    canon.clear();
+    canonical(text, canon);
+    if (row.target == Field::none) {
+      x.exact.insert(canon, code);
+      return;
+    }
+    std::int64_t distance = 0;
+    const std::string_view prefix = before_target(canon, row, op, distance);
+    targets[std::string(prefix)].push_back({distance, code, row.target == Field::backward});
+  });
 
   for (auto& [prefix, found] : targets) {
     TargetForms t;
@@ -297,7 +338,6 @@ Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
     }
     x.targets.emplace(prefix, std::move(t));
   }
-  x.words.assign(words.begin(), words.end());
 
   // Which encodings the assembler writes back from their own text: asked
   // of the assembler's own lookups, at address 0 (a target's distance does
@@ -366,13 +406,14 @@ std::string Encoder::text_of(const Code& code, std::int64_t address) {
   return std::string(m.view());
 }
 
-bool Encoder::known_shape(std::string_view shape) const { return index_->shapes.contains(std::string(shape)); }
+bool Encoder::known_shape(std::string_view shape) const { return diagnostics().shapes.contains(std::string(shape)); }
 
-const std::vector<std::string>& Encoder::words() const { return index_->words; }
+const std::vector<std::string>& Encoder::words() const { return diagnostics().words; }
 
 std::vector<std::string> Encoder::forms(std::string_view word) const {
-  const auto it = index_->forms.find(word);
-  return it == index_->forms.end() ? std::vector<std::string>{} : it->second;
+  const auto& forms = diagnostics().forms;
+  const auto it = forms.find(word);
+  return it == forms.end() ? std::vector<std::string>{} : it->second;
 }
 
 }  // namespace irga5::assemble

@@ -128,6 +128,9 @@ class Encoder {
   Encoder();
   struct Index;
   std::unique_ptr<Index> index_;
+  struct Diagnostics;
+  const Diagnostics& diagnostics() const;
+  mutable std::unique_ptr<Diagnostics> diagnostics_;
   std::vector<std::uint8_t> writes_back_;  // a byte each: read once per step of irga5dis --asm
   std::vector<bool> has_minus_;
 };
