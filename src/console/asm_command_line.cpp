@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "console/doc_pages.h"
 #include "console/listing_job.h"
+#include "console/options.h"
 #include "io/fatal_signals.h"
 #include "io/large_pages.h"
 #include "text/codec.h"
@@ -94,30 +95,11 @@ struct Options {
   std::string file;
 };
 
-int usage_error(Console& con, const std::string& problem) {
-  con.error(problem + "; см. irga5asm --help");
-  return 2;
-}
-
-int answer(Console& con, std::string_view text, bool with_docs) {
-  con.text(text);
-  if (with_docs) {
-    con.raw(doc_pages_dir());
-    con.text("\n");
-  }
-  con.flush();
-  if (const int err = con.output_error()) {
-    con.report({F::Op::write, F::Object::standard_output, {}, err});
-    return 1;
-  }
-  return 0;
-}
-
-std::string option_name(const std::string& arg) {
-  if (arg.starts_with("--")) return arg.substr(0, arg.find('='));
-  std::string name = "-";
-  name += static_cast<char>(optopt);
-  return name;
+// --help: the usage, then where the documentation is.
+int help(Console& con) {
+  con.text(kUsage);
+  con.raw(doc_pages_dir());  // a file name: its bytes as they are
+  return answer(con, "\n");
 }
 
 int parse(int argc, char** argv, Console& con, Options& opts) {
@@ -130,8 +112,7 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
     switch (c) {
       case 'o':
         if (*optarg == '\0')
-          return usage_error(con, "опции " + con.quote(arg.starts_with("--") ? "--output" : "-o") +
-                                      " нужно непустое имя файла");
+          return usage_error(con, "опции " + con.quote(output_option(arg)) + " нужно непустое имя файла");
         opts.output = optarg;
         opts.named_output = opts.output != "-";
         break;
@@ -140,15 +121,11 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
         opts.symbols = optarg;
         break;
       case 'h':
-        return answer(con, kUsage, true);
+        return help(con);
       case 'V':
-        return answer(con, kVersion, false);
-      case ':':
-        return usage_error(con, "опции " + con.quote(option_name(arg)) + " нужен аргумент");
+        return answer(con, kVersion);
       default:
-        if (arg.starts_with("--") && optopt != 0)
-          return usage_error(con, "опции " + con.quote(option_name(arg)) + " не нужен аргумент");
-        return usage_error(con, "неизвестная опция " + con.quote(option_name(arg)));
+        return option_error(con, c, arg);
     }
   }
   if (optind == argc) return usage_error(con, "нужен исходный файл (- для стандартного ввода)");

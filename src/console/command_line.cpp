@@ -23,6 +23,7 @@
 #include "console/doc_pages.h"
 #include "console/header_date.h"
 #include "console/listing_job.h"
+#include "console/options.h"
 #include "console/dialogue.h"
 #include "io/fatal_signals.h"
 #include "io/reader.h"
@@ -163,36 +164,13 @@ bool colour_wanted(Options::Colour when, bool to_standard_output) {
   return to_standard_output && isatty(STDOUT_FILENO) == 1;
 }
 
-// Prints text on standard output. Returns the exit status.
-int answer(Console& con, std::string_view text, bool with_docs) {
-  con.text(text);
-  if (with_docs) {
-    con.raw(doc_pages_dir());  // a file name: its bytes as they are
-    con.text("\nСправочная страница: ");
-    con.raw(man_page_command());
-    con.text("\n");
-  }
-  con.flush();
-  if (const int err = con.output_error()) {
-    con.report({F::Op::write, F::Object::standard_output, {}, err});
-    return 1;
-  }
-  return 0;
-}
-
-// A command line the program cannot use: one line naming the problem.
-int usage_error(Console& con, const std::string& problem) {
-  con.error(problem + "; см. irga5dis --help");
-  return 2;
-}
-
-// The option as the user wrote it, for a message: a long one without its
-// "=value", a short one as "-" and its letter (it may stand in a cluster).
-std::string option_name(const std::string& arg) {
-  if (arg.starts_with("--")) return arg.substr(0, arg.find('='));
-  std::string name = "-";
-  name += static_cast<char>(optopt);
-  return name;
+// --help: the usage, then where the documentation is.
+int help(Console& con) {
+  con.text(kUsage);
+  con.raw(doc_pages_dir());  // a file name: its bytes as they are
+  con.text("\nСправочная страница: ");
+  con.raw(man_page_command());
+  return answer(con, "\n");
 }
 
 // Reads the options into `opts`. Returns -1 to go on, or the exit status
@@ -209,8 +187,7 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
       case 'o':
         // An empty name is most often a variable left unset in a script.
         if (*optarg == '\0')
-          return usage_error(con, "опции " + con.quote(arg.starts_with("--") ? "--output" : "-o") +
-                                      " нужно непустое имя файла");
+          return usage_error(con, "опции " + con.quote(output_option(arg)) + " нужно непустое имя файла");
         opts.has_output = true;
         opts.output = optarg;
         if (opts.needs_file.empty()) opts.needs_file = arg.starts_with("--") ? "--output" : "-o";
@@ -256,15 +233,11 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
         if (opts.needs_file.empty()) opts.needs_file = "--symbols";
         break;
       case 'h':
-        return answer(con, kUsage, true);
+        return help(con);
       case 'V':
-        return answer(con, kVersion, false);
-      case ':':
-        return usage_error(con, "опции " + con.quote(option_name(arg)) + " нужен аргумент");
+        return answer(con, kVersion);
       default:
-        if (arg.starts_with("--") && optopt != 0)
-          return usage_error(con, "опции " + con.quote(option_name(arg)) + " не нужен аргумент");
-        return usage_error(con, "неизвестная опция " + con.quote(option_name(arg)));
+        return option_error(con, c, arg);
     }
   }
   for (int i = optind; i < argc; ++i) opts.files.emplace_back(argv[i]);
