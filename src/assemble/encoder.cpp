@@ -360,7 +360,6 @@ Code Encoder::exact(std::string_view text, std::uint32_t hash) const {
   return index_->exact.find(text, hash);
 }
 
-bool Encoder::has_target(std::string_view prefix) const { return index_->targets.contains(prefix); }
 
 const TargetForms* Encoder::target_forms(std::string_view prefix) const {
   const auto it = index_->targets.find(prefix);
@@ -378,12 +377,6 @@ Reach Encoder::reach(const TargetForms* t) const {
   return {t->lo, t->lo + static_cast<std::int64_t>(t->by_distance.size()) - 1, t->word};
 }
 
-Code Encoder::with_target(std::string_view prefix, std::int64_t distance) const {
-  return with_target(target_forms(prefix), distance);
-}
-
-Reach Encoder::reach(std::string_view prefix) const { return reach(target_forms(prefix)); }
-
 Code Encoder::encode(std::string_view text, std::int64_t address) const {
   std::string c;
   canonical(text, c);
@@ -394,7 +387,7 @@ Code Encoder::encode(std::string_view text, std::int64_t address) const {
   const std::string_view number = std::string_view(c).substr(at);
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), target);
   if (ec != std::errc() || end != number.data() + number.size()) return {};
-  return with_target(std::string_view(c).substr(0, at), target - address);
+  return with_target(target_forms(std::string_view(c).substr(0, at)), target - address);
 }
 
 std::string Encoder::text_of(const Code& code, std::int64_t address) {

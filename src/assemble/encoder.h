@@ -79,18 +79,14 @@ class Encoder {
   // The longest text without a target.
   static constexpr std::size_t kLongestText = 23;
 
-  // True when the canonical text `prefix` (its last space kept) is the text
-  // of an instruction before its branch target.
-  bool has_target(std::string_view prefix) const;
-  // The encoding of `prefix` (as above) with its target `distance` bytes
-  // from the instruction's address; none when no form reaches that far.
-  Code with_target(std::string_view prefix, std::int64_t distance) const;
-  // What the forms of `prefix` reach; only for a prefix with has_target().
-  Reach reach(std::string_view prefix) const;
-  // The same through the forms of a prefix, found once: null when the
-  // prefix has no target. The forms live as long as the encoder.
+  // The forms of the canonical text `prefix` (its last space kept), the
+  // text of an instruction before its branch target: null when it is none.
+  // The forms live as long as the encoder.
   const TargetForms* target_forms(std::string_view prefix) const;
+  // The encoding with its target `distance` bytes from the instruction's
+  // address; none when no form reaches that far.
   Code with_target(const TargetForms* forms, std::int64_t distance) const;
+  // What the forms reach.
   Reach reach(const TargetForms* forms) const;
 
   // The encoding of a whole instruction text (UTF-8, any spacing) at
