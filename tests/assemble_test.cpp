@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include "assemble/asm_writer.h"
 #include "assemble/assembler.h"
 #include "assemble/encoder.h"
+#include "assemble/fold.h"
 #include "assemble/symbols.h"
 #include "disasm/branches.h"
 #include "disasm/decode.h"
@@ -176,6 +180,61 @@ TEST(Assemble, ManyErrorsAreCutShort) {
   EXPECT_EQ(a.errors().size(), Assembler::kMaxErrors);
   EXPECT_TRUE(a.errors_left_out());
   EXPECT_EQ(a.errors().back().line, Assembler::kMaxErrors);
+}
+
+// The one pass over a statement makes the text the long way makes, and
+// the key of a text read from the line is the key of the text alone. The
+// statements are drawn from bytes that matter to the pass: blanks of both
+// kinds in runs, letters of both cases, the end of a statement, the bytes
+// it leaves to the long way, at every length around its words of eight.
+TEST(Assemble, OnePassFoldsAsTheLongWay) {
+  const std::string_view kBytes[] = {" ", "  ", "\t", "A", "z", "m", "0", "7", ",", "@", "(", "-",
+                                     "#", ";", ":", "\x01", "\x7f", "\xd0\x96", "\u2212", std::string_view("", 1)};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::size_t folded = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(1, "AzM0"[next(4)]);  // a statement begins with a byte that is not a blank
+    const std::size_t pieces = next(40);
+    for (std::size_t i = 0; i < pieces; ++i) line += kBytes[next(round % 3 == 0 ? std::size(kBytes) : 13)];
+    // The line exactly as long as it is, so that a read beyond it is seen
+    // by the address sanitizer.
+    const std::unique_ptr<char[]> bytes(new char[line.size()]);
+    std::memcpy(bytes.get(), line.data(), line.size());
+    const char* const end = bytes.get() + line.size();
+    Folded f;
+    const bool taken = fold(bytes.get(), end, f);
+    const std::size_t semicolon = std::min(line.find(';'), line.size());
+    ASSERT_EQ(f.stop - bytes.get(), static_cast<std::ptrdiff_t>(semicolon)) << line;
+    std::string canon;
+    canonical(line.substr(0, semicolon), canon);
+    const std::string_view statement(line.data(), semicolon);
+    const bool odd = std::any_of(statement.begin(), statement.end(), [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return (u < 0x20 && c != '\t') || u >= 0x7F || c == ':';
+    });
+    EXPECT_EQ(taken, !odd && canon.size() <= Folded::kRoom) << line;
+    if (taken) {
+      ++folded;
+      EXPECT_EQ(std::string_view(f.canon, f.size), canon) << line;
+    }
+    EXPECT_EQ(trim_blanks(bytes.get(), f.stop) - bytes.get(),
+              static_cast<std::ptrdiff_t>(statement.find_last_not_of(" \t") + 1))
+        << line;
+    // A key from the line, read a key's width, is the key of the text.
+    const std::size_t size = trim_blanks(bytes.get(), f.stop) - bytes.get();
+    Key alone, read;
+    if (size < Key::kWidth && Key::of(statement.substr(0, size), alone) && line.size() >= Key::kWidth) {
+      read = Key::of_padded(bytes.get(), size);
+      EXPECT_EQ(read, alone) << line;
+    }
+  }
+  EXPECT_GT(folded, 5000u);
+  // A zero byte is a byte of the text like any other: no instruction.
+  EXPECT_EQ(errors_of(std::string_view("END\0\n", 5)).substr(0, 4), "1:1:");
 }
 
 // Spacing and case are free and never make two texts meet; the space after

@@ -1,10 +1,15 @@
 #include "assemble/assembler.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <new>
 #include <memory>
 
 #include "assemble/encoder.h"
+#include "assemble/fold.h"
 #include "text/codec.h"
 #include "text/shown_name.h"
 
@@ -89,6 +94,31 @@ std::vector<Run> digit_runs(std::string_view s) {
   return runs;
 }
 
+// The hash of a label's name of `size` bytes at `p`, eight bytes at a
+// time: the bytes up to `end` may be read, and a piece of fewer than eight
+// is read as a whole word where it can be.
+std::uint64_t name_hash(const char* p, std::size_t size, const char* end) {
+  constexpr std::uint64_t kMultiplier = 0xC2B2AE3D27D4EB4Fu;
+  std::uint64_t h = 0x9E3779B97F4A7C15u ^ size;
+  for (std::size_t i = 0; i < size; i += 8) {
+    const std::size_t piece = std::min<std::size_t>(8, size - i);
+    std::uint64_t w = 0;
+    if (end - (p + i) >= 8) {
+      std::memcpy(&w, p + i, 8);
+      w &= piece == 8 ? ~std::uint64_t{0}
+                      : std::endian::native == std::endian::little ? (std::uint64_t{1} << (8 * piece)) - 1
+                                                                   : ~(~std::uint64_t{0} >> (8 * piece));
+    } else {
+      std::memcpy(&w, p + i, piece);
+    }
+    h = (h ^ w) * kMultiplier;
+    h ^= h >> 31;
+  }
+  h *= kMultiplier;
+  return h ^ (h >> 32);
+}
+std::uint64_t name_hash(std::string_view name) { return name_hash(name.data(), name.size(), name.data() + name.size()); }
+
 int value_of(std::string_view digits) {
   int v = 0;
   for (char c : digits.substr(0, 6)) v = v * 10 + (c - '0');
@@ -116,74 +146,194 @@ std::size_t Assembler::column_of(std::size_t byte) const {
 
 Assembler::Assembler(std::pmr::memory_resource* memory) : enc_(Encoder::get()), digits_(memory) {}
 
+// A line as parse() reads it: where its statement is, and the key of the
+// statement as it stands, where it may be a whole instruction written as
+// the encoder keeps it (as irga5dis --asm writes it).
+struct Assembler::Parsed {
+  std::string_view text;
+  const char* statement = nullptr;  // its first byte (not a blank); null: none
+  const char* stop = nullptr;       // its ';', or the end of the line
+  std::size_t size = 0;             // up to `stop`, without the blanks at its end
+  bool whole = false;               // `key` is the statement's text
+  Key key;
+};
+
 // Performance-critical: runs once per line of the source.
-void Assembler::prepare(std::string_view text, Prepared& p) const {
-  p.size = 0;
-  std::uint32_t h = kTextHashStart;
-  bool blank = false;  // blanks wait for the next character: none at the end
-  for (char c : text) {
-    if (c == ';') break;
-    if (c == ' ' || c == '\t') {
-      blank = p.size != 0;
-      continue;
-    }
-    if (static_cast<unsigned char>(c) >= 0x80 || c == ':') {
-      p.size = 0;
-      return;
-    }
-    if (blank) {
-      if (p.size == sizeof p.canon) return void(p.size = 0);
-      p.canon[p.size++] = ' ';
-      h = hash_step(h, ' ');
-      blank = false;
-    }
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (p.size == sizeof p.canon) return void(p.size = 0);
-    p.canon[p.size++] = c;
-    h = hash_step(h, c);
+void Assembler::parse(std::string_view text, Parsed& l) const {
+  l.text = text;
+  l.statement = nullptr;
+  l.whole = false;
+  const char* const end = text.data() + text.size();
+  const char* p = text.data();
+  // An indent of eight spaces at a time, then a blank at a time.
+  for (std::uint64_t w; end - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020u);) p += 8;
+  while (p < end && is_blank(*p)) ++p;
+  // A comment runs from ";" to the end of the line; no mnemonic has one.
+  if (p == end || *p == ';') return;
+  const void* semicolon = std::memchr(p, ';', static_cast<std::size_t>(end - p));
+  l.statement = p;
+  l.stop = semicolon != nullptr ? static_cast<const char*>(semicolon) : end;
+  l.size = static_cast<std::size_t>(trim_blanks(p, l.stop) - p);
+  // A text the encoder may know as it stands (the directives aside): its
+  // place in the encoder's table is fetched from memory while the line
+  // before is taken. A label has a colon, which no text has.
+  const std::string_view s(p, l.size);
+  if (s.back() == ':') {
+    // A label alone: where its name is looked for.
+    prefetch_label(p, l.size - 1, end);
+    return;
   }
-  p.hash = text_hash_end(h);
+  if (l.size < Key::kWidth && !s.starts_with("DB") && !s.starts_with("ORG")) {
+    l.whole = end - p >= static_cast<std::ptrdiff_t>(Key::kWidth) ? (l.key = Key::of_padded(p, l.size), true)
+                                                                   : Key::of(s, l.key);
+    enc_.prefetch(l.key);
+  }
 }
 
-bool Assembler::quick(std::string_view text) {
-  Prepared p;
-  prepare(text, p);
-  if (p.size == 0) return false;
-  const Code code = enc_.exact(std::string_view(p.canon, p.size), p.hash);
-  if (!code) return false;
+void Assembler::prefetch_label(const char* name, std::size_t size, const char* end) const {
+  if (label_slots_.empty()) return;
+  __builtin_prefetch(&label_slots_[name_hash(name, size, end) & (label_slots_.size() - 1)]);
+}
+
+// Performance-critical: runs once per line of the source.
+void Assembler::take(const Parsed& l) {
   ++line_;
-  text_ = text;
-  emit(code.groups(), code.bytes);
-  return true;
+  text_ = l.text;
+  if (l.statement == nullptr) return;
+  if (l.whole) {
+    if (const Code code = enc_.exact(l.key)) return emit(code);
+  }
+  if (*l.statement == 'D' && quick_db(std::string_view(l.statement, l.size))) return;
+  const char* const end = l.text.data() + l.text.size();
+  const char* p = l.statement;
+  // A label: a name and a colon.
+  if (is_letter(*p)) {
+    const char* q = p + 1;
+    while (q < end && is_label_char(*q)) ++q;
+    if (q < end && *q == ':') {
+      define(std::string_view(p, static_cast<std::size_t>(q - p)), static_cast<std::size_t>(p - l.text.data()));
+      p = q + 1;
+      while (p < end && is_blank(*p)) ++p;
+      if (p == end || *p == ';') return;
+    }
+  }
+  statement(p, end, p == l.statement);
 }
 
 void Assembler::line(std::string_view text) {
-  if (quick(text)) return;
-  ++line_;
-  text_ = text;
-  // A comment runs from ";" to the end of the line; no mnemonic has one.
-  std::string_view s = text.substr(0, text.find(';'));
-  std::size_t i = skip_blanks(s, 0);
-  // A label: a name and a colon.
-  if (i < s.size() && is_letter(s[i])) {
-    std::size_t j = i;
-    while (j < s.size() && is_label_char(s[j])) ++j;
-    if (j < s.size() && s[j] == ':') {
-      Label& label = labels_[label_id(s.substr(i, j - i))];
-      if (label.line != 0) {
-        error(column_of(i), "метка " + quoted(label.name) + " уже определена в строке " + std::to_string(label.line));
-      } else {
-        label.address = address_;
-        label.line = line_;
-      }
-      i = skip_blanks(s, j + 1);
-    }
-  }
-  const std::string_view rest = trim_end(s.substr(i));
-  if (!rest.empty()) statement(rest, i);
+  Parsed l;
+  parse(text, l);
+  take(l);
 }
 
-void Assembler::statement(std::string_view s, std::size_t at) {
+void Assembler::lines(std::span<const std::string_view> lines) {
+  if (lines.empty()) return;
+  // Each line is read while the one before it waits for the encoder's
+  // table.
+  Parsed ahead[2];
+  parse(lines[0], ahead[0]);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i + 1 < lines.size()) parse(lines[i + 1], ahead[(i + 1) % 2]);
+    take(ahead[i % 2]);
+  }
+}
+
+void Assembler::statement(const char* p, const char* end, bool looked_up) {
+  const auto at = static_cast<std::size_t>(p - text_.data());
+  Folded f;
+  const bool folded = fold(p, end, f);
+  const std::string_view c(f.canon, f.size);
+  // Written as the encoder keeps it: looked up already.
+  const bool same = looked_up && c == std::string_view(p, static_cast<std::size_t>(trim_blanks(p, f.stop) - p));
+  if (folded && !same) {
+    if (f.size < Key::kWidth && !c.starts_with("DB") && !c.starts_with("ORG")) {
+      if (const Code code = enc_.exact(Key::of_padded(f.canon, f.size))) return emit(code);
+    }
+    if (quick_db(c)) return;
+  }
+  const std::string_view s = trim_end(std::string_view(p, static_cast<std::size_t>(f.stop - p)));
+  if (!folded || !branch(f, s, at)) long_statement(s, at);
+}
+
+bool Assembler::quick_db(std::string_view c) {
+  // "DB", then groups of four digits, each after ", ", "," or, the first,
+  // a space: as irga5dis --asm writes them.
+  if (!c.starts_with("DB ") || short_group_) return false;
+  std::size_t i = 3;
+  for (;;) {
+    if (c.size() - i < 4 || !is_digit(c[i]) || !is_digit(c[i + 1]) || !is_digit(c[i + 2]) || !is_digit(c[i + 3]))
+      return false;
+    i += 4;
+    if (i == c.size()) break;
+    if (c[i] != ',') return false;
+    i += i + 1 < c.size() && c[i + 1] == ' ' ? 2 : 1;
+  }
+  for (i = 3;;) {
+    digits_.put(c.data() + i, 4);
+    ++address_;
+    i += 4;
+    if (i == c.size()) return true;
+    i += c[i + 1] == ' ' ? 2 : 1;
+  }
+}
+
+bool Assembler::branch(const Folded& f, std::string_view s, std::size_t at) {
+  // The target: the last run of letters, digits and '_'; a number may have
+  // a sign. As target_start() finds it in the text as written.
+  const std::string_view c(f.canon, f.size);
+  std::size_t t = c.size();
+  while (t > 0 && is_label_char(c[t - 1])) --t;
+  if (t == 0 || t == c.size()) return false;
+  const bool number = is_digit(c[t]);
+  std::size_t prefix = t;
+  if (number) {
+    if (!std::all_of(c.begin() + static_cast<std::ptrdiff_t>(t), c.end(), is_digit)) return false;
+    if (c[t - 1] == '-') {
+      if (--prefix == 0) return false;
+    }
+  }
+  if (prefix >= Key::kWidth) return false;
+  const TargetForms* forms = enc_.target_forms(Key::of_padded(f.canon, prefix));
+  if (forms == nullptr) return false;
+  // Everything up to the end of the statement is ASCII: a column is a byte.
+  const std::size_t column = at + s.size() - (c.size() - prefix) + 1;
+  if (number) {
+    std::int64_t target = 0;
+    const auto [end, ec] = std::from_chars(c.data() + prefix, c.data() + c.size(), target);
+    if (ec != std::errc() || end != c.data() + c.size()) return false;
+    const Code code = enc_.with_target(forms, target - address_);
+    if (!code) return false;
+    emit(code);
+    return true;
+  }
+  to_label(forms, s.substr(s.size() - (c.size() - t)), column);
+  return true;
+}
+
+void Assembler::to_label(const TargetForms* forms, std::string_view name, std::size_t column) {
+  // A label already defined is filled in now; one further on at the end.
+  const std::uint32_t id = label_id(name);
+  const std::size_t here = digits().size();
+  emit("00000000", 2);
+  if (labels_[id].line != 0) {
+    put_branch(here, forms, labels_[id], address_ - 2, line_, column);
+  } else {
+    fixups_.push_back({here, forms, id, static_cast<std::uint32_t>(line_), static_cast<std::uint32_t>(column),
+                       address_ - 2});
+  }
+}
+
+void Assembler::define(std::string_view name, std::size_t at) {
+  Label& label = labels_[label_id(name)];
+  if (label.line != 0) {
+    error(column_of(at), "метка " + quoted(name) + " уже определена в строке " + std::to_string(label.line));
+  } else {
+    label.address = address_;
+    label.line = line_;
+  }
+}
+
+void Assembler::long_statement(std::string_view s, std::size_t at) {
   if (is_directive(s, "ORG")) return org(s.substr(3), at + 3);
   if (is_directive(s, "DB")) return db(s.substr(2), at + 2);
   instruction(s, at);
@@ -198,7 +348,7 @@ void Assembler::org(std::string_view arg, std::size_t at) {
     error(column_of(at + i), "неверное число в ORG: нужно десятичное число от 0 до " + std::to_string(kOriginLimit));
     return;
   }
-  if (!digits_.empty() || short_group_) {
+  if (!digits().empty() || short_group_) {
     error(column_of(at - 3), "ORG после первого байта программы");
     return;
   }
@@ -222,9 +372,8 @@ void Assembler::db(std::string_view args, std::size_t at) {
     std::size_t j = i;
     while (j < args.size() && args[j] != ',' && !is_blank(args[j])) ++j;
     const std::string_view group = args.substr(i, j - i);
-    const std::size_t column = column_of(at + i);
     if (group.empty() || group.size() > 4 || !std::all_of(group.begin(), group.end(), is_digit)) {
-      error(column, "в DB нужна кодовая группа из четырёх цифр");
+      error(column_of(at + i), "в DB нужна кодовая группа из четырёх цифр");
       return;
     }
     if (group.size() < 4) {
@@ -232,7 +381,7 @@ void Assembler::db(std::string_view args, std::size_t at) {
       emit(group, 0);
       short_group_ = true;
       short_line_ = line_;
-      short_column_ = column;
+      short_column_ = column_of(at + i);
     } else {
       emit(group, 1);
     }
@@ -253,8 +402,16 @@ void Assembler::emit(std::string_view groups, std::size_t bytes) {
     error_at(short_line_, short_column_, "группа из 1-3 цифр может быть только последней группой программы");
     short_group_ = false;
   }
-  digits_ += groups;
+  digits_.append(groups);
   address_ += static_cast<std::int64_t>(bytes);
+}
+
+// Performance-critical: runs once per instruction.
+void Assembler::emit(const Code& code) {
+  if (short_group_) [[unlikely]]
+    return emit(code.groups(), code.bytes);
+  digits_.put(code.digits, 4u * code.bytes);
+  address_ += code.bytes;
 }
 
 void Assembler::instruction(std::string_view s, std::size_t at) {
@@ -285,17 +442,7 @@ void Assembler::instruction(std::string_view s, std::size_t at) {
                           std::to_string(address_ + r.farthest));
         return emit("00000000", 2);
       }
-      // A label already defined is filled in now; one further on at the end.
-      const std::uint32_t id = label_id(token);
-      const std::size_t here = digits_.size();
-      emit("00000000", 2);
-      if (labels_[id].line != 0) {
-        put_branch(here, forms, labels_[id], address_ - 2, line_, column);
-      } else {
-        fixups_.push_back({here, forms, id, static_cast<std::uint32_t>(line_), static_cast<std::uint32_t>(column),
-                           address_ - 2});
-      }
-      return;
+      return to_label(forms, token, column);
     }
     diagnose(s, canon_, at, true);
     return;
@@ -411,11 +558,41 @@ void Assembler::diagnose(std::string_view s, std::string_view canon, std::size_t
 }
 
 std::uint32_t Assembler::label_id(std::string_view name) {
-  if (const auto it = label_ids_.find(name); it != label_ids_.end()) return it->second;
-  const auto id = static_cast<std::uint32_t>(labels_.size());
-  label_ids_.emplace(std::string(name), id);
-  labels_.push_back({0, 0, std::string(name)});
-  return id;
+  const std::uint64_t h = name_hash(name);
+  if (labels_.size() >= label_slots_.size() / 2) {
+    // Grown to twice the size: every label's place found anew.
+    std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * label_slots_.size()));
+    const std::size_t mask = slots.size() - 1;
+    for (const std::uint64_t slot : label_slots_) {
+      if (slot == 0) continue;
+      const Label& l = labels_[(slot & 0xFFFFFFFFu) - 1];
+      for (std::size_t i = name_hash(name_of(l)) & mask;; i = (i + 1) & mask) {
+        if (slots[i] == 0) {
+          slots[i] = slot;
+          break;
+        }
+      }
+    }
+    label_slots_ = std::move(slots);
+  }
+  const std::size_t mask = label_slots_.size() - 1;
+  const std::uint64_t hi = h >> 32;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = label_slots_[i];
+    if (slot == 0) {
+      // An index and a name's size each fit in 32 bits.
+      if (labels_.size() >= 0xFFFFFFFFu || name.size() > 0xFFFFFFFFu) throw std::bad_alloc();
+      const auto id = static_cast<std::uint32_t>(labels_.size());
+      labels_.push_back({0, 0, names_.size(), static_cast<std::uint32_t>(name.size())});
+      names_ += name;
+      label_slots_[i] = hi << 32 | (std::uint64_t{id} + 1);
+      return id;
+    }
+    if (slot >> 32 == hi) {
+      const std::uint32_t id = static_cast<std::uint32_t>(slot) - 1;
+      if (name_of(labels_[id]) == name) return id;
+    }
+  }
 }
 
 void Assembler::put_branch(std::size_t at, const TargetForms* forms, const Label& l, std::int64_t address,
@@ -425,13 +602,13 @@ void Assembler::put_branch(std::size_t at, const TargetForms* forms, const Label
   if (!code) {
     const Reach r = enc.reach(forms);
     error_at(line, column,
-             "адрес " + std::to_string(l.address) + " (метка " + quoted(l.name) + ") вне досягаемости " +
+             "адрес " + std::to_string(l.address) + " (метка " + quoted(name_of(l)) + ") вне досягаемости " +
                  std::string(r.word) + " из адреса " +
                  std::to_string(address) + ": от " + std::to_string(address + r.nearest) + " до " +
                  std::to_string(address + r.farthest));
     return;
   }
-  std::copy_n(code.digits, 8, digits_.begin() + static_cast<std::ptrdiff_t>(at));
+  std::copy_n(code.digits, 8, digits_.data() + at);
 }
 
 void Assembler::expect(std::uint64_t bytes) {
@@ -444,37 +621,49 @@ void Assembler::finish() {
   for (const Fixup& f : fixups_) {
     const Label& label = labels_[f.label];
     if (label.line == 0) {
-      error_at(f.line, f.column, "метка " + quoted(label.name) + " не определена");
+      error_at(f.line, f.column, "метка " + quoted(name_of(label)) + " не определена");
       continue;
     }
     put_branch(f.at, f.forms, label, f.address, f.line, f.column);
   }
-  if (!digits_.empty() && digits_.size() < 4)
+  if (!digits().empty() && digits().size() < 4)
     error_at(short_line_, short_column_, "программа из одной неполной группы не может быть записана: строки для неё нет");
   std::stable_sort(errors_.begin(), errors_.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
 }
 
+// Performance-critical: writes every group of the program.
 void Assembler::put_program(std::string& out, std::size_t& at, std::size_t room) const {
-  const std::size_t whole = digits_.size() / 4 * 4;
-  const bool cut = whole != digits_.size();  // a last group of one to three digits
-  while (at < whole && out.size() < room) {
-    out.append(digits_, at, 4);
-    at += 4;
+  const std::size_t whole = digits().size() / 4 * 4;
+  const bool cut = whole != digits().size();  // a last group of one to three digits
+  if (at < whole && out.size() < room) {
+    // The groups that fill the room, a line of five bytes each; the one
+    // before a short last group without its line end.
+    std::size_t groups = (whole - at) / 4;
+    if (room != static_cast<std::size_t>(-1)) groups = std::min(groups, (room - out.size() + 4) / 5);
+    const std::size_t start = out.size();
+    out.resize(start + 5 * groups);
+    char* p = out.data() + start;
+    const char* d = digits().data() + at;
+    for (std::size_t k = 0; k < groups; ++k, p += 5, d += 4) {
+      std::memcpy(p, d, 4);
+      p[4] = '\n';
+    }
+    at += 4 * groups;
     // The short last group goes on the line of the group before it.
-    if (!(cut && at == whole)) out += '\n';
+    if (cut && at == whole) out.pop_back();
   }
   if (at == whole && cut && out.size() < room) {
-    out.append(digits_, whole, std::string::npos);
+    out.append(digits().substr(whole));
     out += '\n';
-    at = digits_.size();
+    at = digits().size();
   }
 }
 
 std::vector<Symbol> Assembler::symbols() const {
   std::vector<Symbol> list;
   for (const Label& label : labels_)
-    if (label.line != 0) list.push_back({label.address, label.name});
+    if (label.line != 0) list.push_back({label.address, std::string(name_of(label))});
   std::sort(list.begin(), list.end(),
             [](const Symbol& a, const Symbol& b) { return a.address != b.address ? a.address < b.address : a.name < b.name; });
   return list;

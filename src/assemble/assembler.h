@@ -10,21 +10,76 @@
 // kMaxErrors; the program is good only when there is none.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace irga5::assemble {
 
 struct TargetForms;
+struct Code;
+struct Folded;
 class Encoder;
 
 struct Diagnostic {
   std::size_t line = 0, column = 0;  // from 1; column in characters
   std::string message;               // UTF-8; names from the source shown safely
+};
+
+// The digits of a program as they are made: a buffer from a memory
+// resource that grows by doubling, so that the groups of an instruction go
+// in with one copy of eight bytes.
+class DigitBuffer {
+ public:
+  explicit DigitBuffer(std::pmr::memory_resource* memory) : memory_(memory) {}
+  ~DigitBuffer() {
+    if (data_ != nullptr) memory_->deallocate(data_, capacity_);
+  }
+  DigitBuffer(DigitBuffer&& other) noexcept
+      : memory_(other.memory_), data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+  }
+  DigitBuffer& operator=(DigitBuffer&&) = delete;
+
+  void reserve(std::size_t digits) {
+    if (digits + 8 > capacity_) grow(digits + 8);
+  }
+  // Appends the first `n` (at most 8) of the eight bytes at `p`.
+  void put(const char* p, std::size_t n) {
+    if (capacity_ - size_ < 8) [[unlikely]]
+      grow(2 * capacity_);
+    std::memcpy(data_ + size_, p, 8);
+    size_ += n;
+  }
+  void append(std::string_view s) {
+    reserve(size_ + s.size());
+    std::memcpy(data_ + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+  char* data() { return data_; }
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  void grow(std::size_t capacity) {
+    capacity = std::max<std::size_t>(capacity, 64);
+    char* more = static_cast<char*>(memory_->allocate(capacity, 1));
+    if (data_ != nullptr) {
+      std::memcpy(more, data_, size_);
+      memory_->deallocate(data_, capacity_);
+    }
+    data_ = more;
+    capacity_ = capacity;
+  }
+
+  std::pmr::memory_resource* memory_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
 };
 
 struct Symbol {
@@ -46,6 +101,9 @@ class Assembler {
   void expect(std::uint64_t bytes);
   // Takes the next line of the source (UTF-8, without its line end).
   void line(std::string_view text);
+  // Takes the next lines of the source, in order: the same as line() for
+  // each, only faster.
+  void lines(std::span<const std::string_view> lines);
   // The source has ended: fills in the branches to labels.
   void finish();
 
@@ -55,7 +113,7 @@ class Assembler {
 
   // The digit string of the program: every group joined, the last one
   // perhaps of one to three digits.
-  std::string_view digits() const { return digits_; }
+  std::string_view digits() const { return digits_.view(); }
   // Appends the program in the simulator's text format, a group of four
   // digits a line, a last group of fewer digits on the line before it:
   // the groups from the digit `at` on, until `out` holds `room` bytes or
@@ -72,8 +130,9 @@ class Assembler {
  private:
   struct Label {
     std::int64_t address = 0;
-    std::size_t line = 0;  // of its definition; 0: used, not yet defined
-    std::string name;
+    std::size_t line = 0;     // of its definition; 0: used, not yet defined
+    std::size_t name_at = 0;  // in names_
+    std::uint32_t name_size = 0;
   };
   // A branch to a label defined further on, filled in at the end.
   struct Fixup {
@@ -84,29 +143,45 @@ class Assembler {
     std::int64_t address;           // of the instruction
   };
 
-  // The line of an instruction that stands alone (no label, nothing
-  // beyond ASCII) and has no branch target: its canonical text made in one
-  // pass and looked up once. False for every other line, which then takes
-  // the long way; what both ways make of a line is the same.
-  bool quick(std::string_view text);
-  // The canonical text and hash of a line for quick(); size 0 when the
-  // line has to take the long way.
-  struct Prepared {
-    char canon[23];
-    std::size_t size = 0;
-    std::uint32_t hash = 0;
-  };
-  void prepare(std::string_view text, Prepared& p) const;
-  void statement(std::string_view s, std::size_t column);
+  // A line as it is read, before anything is done with it (parse()).
+  struct Parsed;
+  // Reads the line `text` into `l`, changing nothing else.
+  void parse(std::string_view text, Parsed& l) const;
+  // Begins to fetch from memory where the label of the name at `name` is
+  // looked for; the bytes up to `end` may be read.
+  void prefetch_label(const char* name, std::size_t size, const char* end) const;
+  // Takes the line read into `l`: its label and its statement.
+  void take(const Parsed& l);
+  // The statement that begins at `p` (not a blank) and runs to a ';' or to
+  // `end`; `looked_up` when its text as it stands was looked up as a whole
+  // instruction and as DB.
+  void statement(const char* p, const char* end, bool looked_up);
+  // The folded statement `c` when it is "DB" with whole groups alone;
+  // false, with nothing done, for any other.
+  bool quick_db(std::string_view c);
+  // A statement that takes the long way: a directive, or an instruction
+  // with what its text has beyond ASCII, or one too long for the one pass.
+  void long_statement(std::string_view s, std::size_t column);
+  // The branch of the folded statement `f` (raw text `s` at byte `at`) to
+  // a label or a number the instruction reaches. False, with nothing done,
+  // for anything else: the long way then tells why.
+  bool branch(const Folded& f, std::string_view s, std::size_t at);
+  // The branch with the forms `forms` to the label `name`, its name at
+  // `column` of the line.
+  void to_label(const TargetForms* forms, std::string_view name, std::size_t column);
   void instruction(std::string_view s, std::size_t column);
   void org(std::string_view arg, std::size_t column);
   void db(std::string_view args, std::size_t column);
   void emit(std::string_view groups, std::size_t bytes);
+  void emit(const Code& code);
   void diagnose(std::string_view s, std::string_view canon, std::size_t column, bool with_target);
   void error(std::size_t column, std::string message);
   void error_at(std::size_t line, std::size_t column, std::string message);
+  // The label named `name` at byte `at` of the line is defined here.
+  void define(std::string_view name, std::size_t at);
   // The index in labels_ of the label `name`, made when new.
   std::uint32_t label_id(std::string_view name);
+  std::string_view name_of(const Label& l) const { return {names_.data() + l.name_at, l.name_size}; }
   // The code groups of a branch to the label `l`, written at `at`; an
   // error when its target is out of reach.
   void put_branch(std::size_t at, const TargetForms* forms, const Label& l, std::int64_t address, std::size_t line,
@@ -119,17 +194,16 @@ class Assembler {
   std::int64_t address_ = 0;  // of the next byte
   bool org_given_ = false;
   std::size_t org_line_ = 0;
-  std::pmr::string digits_;
+  DigitBuffer digits_;
   // A last group of one to three digits: where it was written.
   bool short_group_ = false;
   std::size_t short_line_ = 0, short_column_ = 0;
-  // Names found by a string_view, without a string made for each.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> label_ids_;
+  // The labels, their names one after another in names_, found through
+  // an open-addressing table: a slot holds the high half of the name's
+  // hash and the label's index + 1 (0: a free slot).
   std::vector<Label> labels_;
+  std::string names_;
+  std::vector<std::uint64_t> label_slots_;
   std::vector<Fixup> fixups_;
   std::vector<Diagnostic> errors_;
   bool left_out_ = false;

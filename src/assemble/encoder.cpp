@@ -1,7 +1,10 @@
 #include "assemble/encoder.h"
+#include "assemble/fold.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -75,81 +78,105 @@ std::size_t index_of(const Code& code) {
 }
 
 
-// The encoding at index_of() `index`, of `bytes` bytes.
-Code code_at(std::size_t index, std::uint8_t bytes) {
-  Code c;
-  const auto put = [](char* p, std::size_t byte) {
+// The code group of each byte (16 * high tetrad + low tetrad).
+constexpr std::array<std::array<char, 4>, 256> kGroups = [] {
+  std::array<std::array<char, 4>, 256> t{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
     const std::size_t high = byte / 16, low = byte % 16;
-    p[0] = static_cast<char>('0' + high / 10);
-    p[1] = static_cast<char>('0' + high % 10);
-    p[2] = static_cast<char>('0' + low / 10);
-    p[3] = static_cast<char>('0' + low % 10);
-  };
-  put(c.digits, index / 256);
-  if (bytes == 2) put(c.digits + 4, index % 256);
+    t[byte] = {static_cast<char>('0' + high / 10), static_cast<char>('0' + high % 10),
+               static_cast<char>('0' + low / 10), static_cast<char>('0' + low % 10)};
+  }
+  return t;
+}();
+
+// The encoding at index_of() `index`, of `bytes` bytes.
+// Performance-critical: runs once per instruction assembled.
+Code code_at(std::size_t index, std::uint8_t bytes) {
+  static constexpr char kNone[4] = {};
+  Code c;
+  std::memcpy(c.digits, kGroups[index / 256 % 256].data(), 4);
+  std::memcpy(c.digits + 4, bytes == 2 ? kGroups[index % 256].data() : kNone, 4);
   c.bytes = bytes;
   return c;
 }
 
-// The texts without a branch target and their encodings, found through an
-// open-addressing table whose slots hold the texts themselves: a lookup
-// touches one slot, or the next few in the same cache lines. Every text is
-// looked up once per statement, and a program uses them all about evenly,
-// so what a lookup touches decides the assembler's speed. The table is
-// made once and only read afterwards.
+// The canonical texts and what each stands for, found through an
+// open-addressing table whose slots hold the texts themselves as keys.
+// Beside the slots, a byte for each holds seven bits of its text's hash:
+// a lookup reads those bytes, which sit close together, and compares the
+// text of a slot only where its byte matches, so a text that is not there
+// (a branch, a DB line) is told apart without touching a slot. Every
+// statement is looked up at least once, and a program uses the texts
+// about evenly, so what a lookup touches decides the assembler's speed.
+// The table is made once and only read afterwards.
 class TextTable {
  public:
-  static constexpr std::size_t kWidth = Encoder::kLongestText;  // the longest text a slot holds
+  // What a text stands for: an instruction without a target (its
+  // encoding), or the text before a branch target (its forms).
+  enum class Kind : std::uint8_t { exact, target };
+  struct Entry {
+    Kind kind = Kind::exact;
+    std::uint8_t bytes = 0;   // of the encoding; 0: no entry
+    std::uint16_t value = 0;  // index_of() the encoding, or the number of the forms
+  };
 
-  TextTable() : slots_(kSlots) {}
+  TextTable() : tags_(kSlots), slots_(kSlots) {}
 
-  // Keeps `code` for `text` unless the text has one already.
-  void insert(std::string_view text, const Code& code) {
-    if (text.empty() || text.size() > kWidth) throw std::logic_error("a text wider than a slot: " + std::string(text));
-    const std::uint32_t h = hash(text);
-    for (std::size_t i = h & kMask;; i = (i + 1) & kMask) {
-      Slot& s = slots_[i];
-      if (s.size == 0) {
+  // Keeps `entry` for `text` unless the text has one already.
+  void insert(std::string_view text, Entry entry) {
+    Key key;
+    if (text.empty() || !Key::of(text, key)) throw std::logic_error("a text wider than a slot: " + std::string(text));
+    const std::uint64_t h = key.hash();
+    for (std::size_t i = place(h);; i = (i + 1) & kMask) {
+      if (tags_[i] == 0) {
         if (++used_ > kSlots / 8 * 7) throw std::logic_error("the table of texts is too small");
-        s.hash = h;
-        s.size = static_cast<std::uint8_t>(text.size());
-        std::copy(text.begin(), text.end(), s.text);
-        s.code = index_of(code);
-        s.bytes = code.bytes;
+        tags_[i] = tag(h);
+        slots_[i] = {key, entry};
         return;
       }
-      if (s.hash == h && s.view() == text) return;
+      if (slots_[i].key == key) {
+        if (slots_[i].entry.kind != entry.kind) throw std::logic_error("a text both whole and before a target: " + std::string(text));
+        return;
+      }
     }
   }
-  Code find(std::string_view text, std::uint32_t h) const {
-    if (text.empty() || text.size() > kWidth) return {};
-    for (std::size_t i = h & kMask;; i = (i + 1) & kMask) {
-      const Slot& s = slots_[i];
-      if (s.size == 0) return {};
-      if (s.hash == h && s.view() == text) return code_at(s.code, s.bytes);
+  // Performance-critical: runs once or twice per statement.
+  Entry find(const Key& key, Kind kind) const {
+    const std::uint64_t h = key.hash();
+    const std::uint8_t t = tag(h);
+    for (std::size_t i = place(h);; i = (i + 1) & kMask) {
+      const std::uint8_t here = tags_[i];
+      if (here == 0) return {};
+      if (here == t && slots_[i].key == key) return slots_[i].entry.kind == kind ? slots_[i].entry : Entry{};
     }
   }
+  // Asks the processor to fetch the slot where `key` is looked for.
+  // Where prefetch() looks.
+  const std::uint8_t* tags() const { return tags_.data(); }
+  const char* slots() const { return reinterpret_cast<const char*>(slots_.data()); }
+  // Calls f(code) for the encoding of every whole text.
   template <class F>
-  void for_each(F f) const {
-    for (const Slot& s : slots_)
-      if (s.size != 0) f(s.view(), code_at(s.code, s.bytes));
+  void for_each_exact(F f) const {
+    for (std::size_t i = 0; i < kSlots; ++i)
+      if (tags_[i] != 0 && slots_[i].entry.kind == Kind::exact) f(code_at(slots_[i].entry.value, slots_[i].entry.bytes));
   }
 
  private:
-  static constexpr std::size_t kSlots = 1 << 15;
+  static constexpr std::size_t kSlots = std::size_t{1} << Key::kPlaceBits;
   static constexpr std::size_t kMask = kSlots - 1;
+  static std::size_t place(std::uint64_t h) { return Key::place(h); }
+  static std::uint8_t tag(std::uint64_t h) { return static_cast<std::uint8_t>(0x80 | ((h >> 42) & 0x7F)); }
   // Two slots a cache line.
   struct alignas(32) Slot {
-    char text[kWidth] = {};
-    std::uint8_t size = 0;  // 0: a free slot
-    std::uint32_t hash = 0;
-    std::uint16_t code = 0;  // index_of() the encoding
-    std::uint8_t bytes = 0;
-    std::string_view view() const { return {text, size}; }
+    Key key;
+    Entry entry;
   };
   static_assert(sizeof(Slot) == 32);
-  static std::uint32_t hash(std::string_view s) { return text_hash(s); }
 
+ public:
+  static constexpr std::size_t kSlotBytes = sizeof(Slot);
+
+  std::vector<std::uint8_t> tags_;  // 0: a free slot
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
 };
@@ -157,13 +184,17 @@ class TextTable {
 }  // namespace
 
 struct Encoder::Index {
-  TextTable exact;
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, TargetForms, NameHash, std::equal_to<>> targets;
+  TextTable texts;
+  std::vector<TargetForms> targets;  // by the number a text before a target has in `texts`
 };
+
+bool Key::of(std::string_view text, Key& key) {
+  if (text.size() >= kWidth) return false;
+  char padded[kWidth] = {};
+  std::memcpy(padded, text.data(), text.size());
+  key = of_padded(padded, text.size());
+  return true;
+}
 
 void canonical(std::string_view s, std::string& out, bool keep_last_space) {
   bool space = false;  // a blank is pending
@@ -304,31 +335,63 @@ Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
     Code code;
     bool backward;
   };
-  std::map<std::string, std::vector<Found>> targets;
-  std::string canon;
+  // The encodings of each text before a target, by its number.
+  std::vector<std::vector<Found>> found;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::uint16_t, NameHash, std::equal_to<>> numbers;
+  std::string long_canon;
+  // Whether a text holds the minus sign depends on its row alone: the
+  // fields are digits, and a negative target has the ASCII one.
+  const Row* last_row = nullptr;
+  bool row_minus = false;
   each_encoding([&](unsigned first, const Code& code, const Row& row, const disasm::Operands& op,
                     std::string_view text) {
-    if (text.find(kMinusSign) != std::string_view::npos) has_minus_[first] = true;
-    canon.clear();
-    canonical(text, canon);
+    if (&row != last_row) {
+      last_row = &row;
+      row_minus = false;
+      for (const std::string_view part : {row.before.view(), row.between.view(), row.after.view()})
+        row_minus = row_minus || part.find(kMinusSign) != std::string_view::npos;
+    }
+    if (row_minus) has_minus_[first] = true;
+    // Most texts fold in one pass; the others (a minus sign) the long way.
+    std::string_view canon;
+    Folded folded;
+    if (fold(text.data(), text.data() + text.size(), folded) && folded.stop == text.data() + text.size()) {
+      canon = {folded.canon, folded.size};
+    } else {
+      long_canon.clear();
+      canonical(text, long_canon);
+      canon = long_canon;
+    }
     if (row.target == Field::none) {
-      x.exact.insert(canon, code);
+      x.texts.insert(canon, {TextTable::Kind::exact, code.bytes, static_cast<std::uint16_t>(index_of(code))});
       return;
     }
     std::int64_t distance = 0;
     const std::string_view prefix = before_target(canon, row, op, distance);
-    targets[std::string(prefix)].push_back({distance, code, row.target == Field::backward});
+    auto it = numbers.find(prefix);
+    if (it == numbers.end()) {
+      it = numbers.emplace(std::string(prefix), static_cast<std::uint16_t>(found.size())).first;
+      found.emplace_back();
+      x.texts.insert(prefix, {TextTable::Kind::target, 2, it->second});
+    }
+    found[it->second].push_back({distance, code, row.target == Field::backward});
   });
 
-  for (auto& [prefix, found] : targets) {
-    TargetForms t;
-    std::int64_t lo = found.front().distance, hi = lo;
-    for (const Found& f : found) lo = std::min(lo, f.distance), hi = std::max(hi, f.distance);
+  x.targets.resize(found.size());
+  for (const auto& [prefix, number] : numbers) {
+    const std::vector<Found>& forms = found[number];
+    TargetForms& t = x.targets[number];
+    std::int64_t lo = forms.front().distance, hi = lo;
+    for (const Found& f : forms) lo = std::min(lo, f.distance), hi = std::max(hi, f.distance);
     t.lo = lo;
     t.word = prefix.substr(0, prefix.find(' '));
     t.by_distance.resize(static_cast<std::size_t>(hi - lo + 1));
     t.backward.resize(t.by_distance.size());
-    for (const Found& f : found) {  // lowest encoding first
+    for (const Found& f : forms) {  // lowest encoding first
       const auto at = static_cast<std::size_t>(f.distance - lo);
       Code& kept = t.by_distance[at];
       if (!kept || (t.backward[at] && !f.backward)) {
@@ -336,15 +399,18 @@ Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
         t.backward[at] = f.backward;
       }
     }
-    x.targets.emplace(prefix, std::move(t));
   }
+
+  static_assert(TextTable::kSlotBytes == kSlotBytes);
+  tags_ = x.texts.tags();
+  slots_ = x.texts.slots();
 
   // Which encodings the assembler writes back from their own text: asked
   // of the assembler's own lookups, at address 0 (a target's distance does
   // not depend on the address).
   writes_back_.assign(256 * 256, 0);
-  x.exact.for_each([this](std::string_view, const Code& code) { writes_back_[index_of(code)] = 1; });
-  for (const auto& [prefix, t] : x.targets)
+  x.texts.for_each_exact([this](const Code& code) { writes_back_[index_of(code)] = 1; });
+  for (const TargetForms& t : x.targets)
     for (const Code& code : t.by_distance)
       if (code) writes_back_[index_of(code)] = 1;
 }
@@ -356,14 +422,25 @@ const Encoder& Encoder::get() {
   return encoder;
 }
 
-Code Encoder::exact(std::string_view text, std::uint32_t hash) const {
-  return index_->exact.find(text, hash);
+Code Encoder::exact(const Key& key) const {
+  const TextTable::Entry e = index_->texts.find(key, TextTable::Kind::exact);
+  return e.bytes == 0 ? Code{} : code_at(e.value, e.bytes);
+}
+
+Code Encoder::exact(std::string_view text) const {
+  Key key;
+  return Key::of(text, key) ? exact(key) : Code{};
 }
 
 
+const TargetForms* Encoder::target_forms(const Key& prefix) const {
+  const TextTable::Entry e = index_->texts.find(prefix, TextTable::Kind::target);
+  return e.bytes == 0 ? nullptr : &index_->targets[e.value];
+}
+
 const TargetForms* Encoder::target_forms(std::string_view prefix) const {
-  const auto it = index_->targets.find(prefix);
-  return it == index_->targets.end() ? nullptr : &it->second;
+  Key key;
+  return Key::of(prefix, key) ? target_forms(key) : nullptr;
 }
 
 Code Encoder::with_target(const TargetForms* t, std::int64_t distance) const {

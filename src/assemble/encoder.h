@@ -18,7 +18,9 @@
 // U+2212 is the hyphen-minus. A space after a comma stays a space: it is
 // part of the mnemonic ("MOV R00, R00" is 1104, "MOV R00,R00" 1105).
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,19 +44,45 @@ struct Code {
 // keeps one at the end; ASCII letters in capitals; U+2212 as '-'.
 void canonical(std::string_view s, std::string& out, bool keep_last_space = false);
 
-// The hash of a canonical text by which the encoder finds it, taken a
-// byte at a time (FNV-1a), so that a caller that makes the canonical form
-// can take it on the way: start with kTextHashStart, hash_step() each
-// byte, then text_hash_end().
-inline constexpr std::uint32_t kTextHashStart = 2166136261u;
-constexpr std::uint32_t hash_step(std::uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 16777619u; }
-// Mixed so that the low bits, which pick the place, depend on every byte.
-constexpr std::uint32_t text_hash_end(std::uint32_t h) { return h ^ (h >> 15); }
-constexpr std::uint32_t text_hash(std::string_view s) {
-  std::uint32_t h = kTextHashStart;
-  for (char c : s) h = hash_step(h, c);
-  return text_hash_end(h);
-}
+// A canonical text of fewer than Key::kWidth bytes as the encoder finds it:
+// its bytes in three words, zero after the text, and its size. The
+// assembler makes one straight from the line it reads, or from the buffer
+// it makes the canonical form in.
+struct Key {
+  static constexpr std::size_t kWidth = 24;
+  std::uint64_t word[3] = {};
+  bool operator==(const Key&) const = default;
+  // The key of `text`; false when the text is too long for one.
+  static bool of(std::string_view text, Key& key);
+  // The key of the `size` bytes at `p` (size < kWidth), of which kWidth
+  // may be read. The last byte, never one of the text, holds its size.
+  [[gnu::always_inline]] static Key of_padded(const char* p, std::size_t size) {
+    Key key;
+    std::memcpy(key.word, p, kWidth);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::size_t left = size > 8 * i ? size - 8 * i : 0;  // bytes of the text in this word
+      key.word[i] &= left >= 8 ? ~std::uint64_t{0} : first_bytes(left);
+    }
+    key.word[2] |= std::endian::native == std::endian::little ? std::uint64_t{size} << 56 : std::uint64_t{size};
+    return key;
+  }
+  // The hash by which a key is found: every byte moves its high bits.
+  std::uint64_t hash() const {
+    return (word[0] * 0x9E3779B97F4A7C15u) ^ (word[1] * 0xC2B2AE3D27D4EB4Fu) ^ (word[2] * 0x165667B19E3779F9u);
+  }
+  // The encoder's table of texts has 2^kPlaceBits slots; a key is looked
+  // for from the slot place(hash()) on.
+  static constexpr unsigned kPlaceBits = 15;
+  static std::size_t place(std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kPlaceBits)); }
+
+ private:
+  // The mask of the first `n` (0 to 7) bytes of a word as memory holds them.
+  static constexpr std::uint64_t first_bytes(std::size_t n) {
+    const std::uint64_t low = (std::uint64_t{1} << (8 * n)) - 1;
+    if constexpr (std::endian::native == std::endian::little) return low;
+    return ~(~std::uint64_t{0} >> (8 * n));
+  }
+};
 
 // What a text that ends in a branch target reaches.
 struct Reach {
@@ -71,9 +99,16 @@ class Encoder {
   static const Encoder& get();
 
   // The encoding of the canonical text `text`, when it has no branch target.
-  Code exact(std::string_view text) const { return exact(text, text_hash(text)); }
-  // The same with the text's text_hash(), taken by the caller.
-  Code exact(std::string_view text, std::uint32_t hash) const;
+  Code exact(std::string_view text) const;
+  // The same for the key of the text.
+  Code exact(const Key& key) const;
+  // Begins to fetch from memory what exact(key) reads: a caller with other
+  // work to do meanwhile calls it some time before.
+  void prefetch(const Key& key) const {
+    const std::size_t i = Key::place(key.hash());
+    __builtin_prefetch(tags_ + i);
+    __builtin_prefetch(slots_ + i * kSlotBytes);
+  }
   // No first word of a text is longer ("Unsupported" is 11).
   static constexpr std::size_t kLongestWord = 12;
   // The longest text without a target.
@@ -83,6 +118,7 @@ class Encoder {
   // text of an instruction before its branch target: null when it is none.
   // The forms live as long as the encoder.
   const TargetForms* target_forms(std::string_view prefix) const;
+  const TargetForms* target_forms(const Key& prefix) const;
   // The encoding with its target `distance` bytes from the instruction's
   // address; none when no form reaches that far.
   Code with_target(const TargetForms* forms, std::int64_t distance) const;
@@ -127,6 +163,11 @@ class Encoder {
   struct Diagnostics;
   const Diagnostics& diagnostics() const;
   mutable std::unique_ptr<Diagnostics> diagnostics_;
+  // The table of texts as prefetch() sees it: a byte of tag for each slot,
+  // and the slots.
+  static constexpr std::size_t kSlotBytes = 32;
+  const std::uint8_t* tags_ = nullptr;
+  const char* slots_ = nullptr;
   std::vector<std::uint8_t> writes_back_;  // a byte each: read once per step of irga5dis --asm
   std::vector<bool> has_minus_;
 };

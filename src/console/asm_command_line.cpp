@@ -139,7 +139,7 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
 }
 
 // Cuts the text into lines ("\n", "\r\n" or "\r") as it comes, a chunk at
-// a time, and hands each to the assembler.
+// a time, and hands the lines of each chunk to the assembler together.
 class Lines {
  public:
   explicit Lines(assemble::Assembler& a) : a_(a) {}
@@ -152,15 +152,10 @@ class Lines {
       const char* nl = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
       if (nl == nullptr) break;
       const auto end = static_cast<std::size_t>(nl - text.data());
-      if (held_.empty()) {
-        a_.line(text.substr(i, end - i));
-      } else {  // the end of a line the last text began
-        held_.append(text.substr(i, end - i));
-        a_.line(held_);
-        held_.clear();
-      }
+      ended(text.substr(i, end - i));
       i = end + 1;
     }
+    hand_on();
     if (i < text.size()) held_.append(text.substr(i));
   }
   void finish() {
@@ -169,6 +164,22 @@ class Lines {
   }
 
  private:
+  // A line has ended with `text`: the whole line, or the end of the one
+  // that the chunks before began.
+  void ended(std::string_view text) {
+    if (held_.empty()) {
+      batch_.push_back(text);
+    } else {
+      held_.append(text);
+      a_.line(held_);
+      held_.clear();
+    }
+  }
+  // The lines of the chunk go to the assembler.
+  void hand_on() {
+    a_.lines(batch_);
+    batch_.clear();
+  }
   // Any of "\n", "\r\n" and "\r" ends a line.
   void take_any(std::string_view text) {
     std::size_t i = 0;
@@ -177,27 +188,21 @@ class Lines {
     while (i < text.size()) {
       std::size_t end = i;
       while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-      if (end == text.size()) {
-        held_.append(text.substr(i));
-        return;
-      }
-      if (held_.empty()) {
-        a_.line(text.substr(i, end - i));
-      } else {
-        held_.append(text.substr(i, end - i));
-        a_.line(held_);
-        held_.clear();
-      }
+      if (end == text.size()) break;
+      ended(text.substr(i, end - i));
       if (text[end] == '\r') {
         if (end + 1 == text.size()) after_cr_ = true;
         else if (text[end + 1] == '\n') ++end;
       }
       i = end + 1;
     }
+    hand_on();
+    if (i < text.size()) held_.append(text.substr(i));
   }
 
   assemble::Assembler& a_;
   std::string held_;
+  std::vector<std::string_view> batch_;
   bool after_cr_ = false;
 };
 
