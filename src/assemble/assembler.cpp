@@ -94,30 +94,28 @@ std::vector<Run> digit_runs(std::string_view s) {
   return runs;
 }
 
-// The hash of a label's name of `size` bytes at `p`, eight bytes at a
-// time: the bytes up to `end` may be read, and a piece of fewer than eight
-// is read as a whole word where it can be.
-std::uint64_t name_hash(const char* p, std::size_t size, const char* end) {
+// The hash of a label's name, eight bytes at a time.
+std::uint64_t name_hash(std::string_view name) {
   constexpr std::uint64_t kMultiplier = 0xC2B2AE3D27D4EB4Fu;
-  std::uint64_t h = 0x9E3779B97F4A7C15u ^ size;
-  for (std::size_t i = 0; i < size; i += 8) {
-    const std::size_t piece = std::min<std::size_t>(8, size - i);
-    std::uint64_t w = 0;
-    if (end - (p + i) >= 8) {
-      std::memcpy(&w, p + i, 8);
-      w &= piece == 8 ? ~std::uint64_t{0}
-                      : std::endian::native == std::endian::little ? (std::uint64_t{1} << (8 * piece)) - 1
-                                                                   : ~(~std::uint64_t{0} >> (8 * piece));
-    } else {
-      std::memcpy(&w, p + i, piece);
-    }
+  std::uint64_t h = 0x9E3779B97F4A7C15u ^ name.size();
+  const auto mix = [&h](std::uint64_t w) {
     h = (h ^ w) * kMultiplier;
     h ^= h >> 31;
+  };
+  std::size_t i = 0;
+  for (; name.size() - i >= 8; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, name.data() + i, 8);
+    mix(w);
+  }
+  if (i < name.size()) {
+    std::uint64_t w = 0;
+    for (std::size_t k = i; k < name.size(); ++k) w = w << 8 | static_cast<unsigned char>(name[k]);
+    mix(w);
   }
   h *= kMultiplier;
   return h ^ (h >> 32);
 }
-std::uint64_t name_hash(std::string_view name) { return name_hash(name.data(), name.size(), name.data() + name.size()); }
 
 int value_of(std::string_view digits) {
   int v = 0;
@@ -170,17 +168,17 @@ void Assembler::parse(std::string_view text, Parsed& l) const {
   while (p < end && is_blank(*p)) ++p;
   // A comment runs from ";" to the end of the line; no mnemonic has one.
   if (p == end || *p == ';') return;
-  const void* semicolon = std::memchr(p, ';', static_cast<std::size_t>(end - p));
+  const char* text_end = p;
   l.statement = p;
-  l.stop = semicolon != nullptr ? static_cast<const char*>(semicolon) : end;
-  l.size = static_cast<std::size_t>(trim_blanks(p, l.stop) - p);
+  l.stop = statement_end(p, end, text_end);
+  l.size = static_cast<std::size_t>(text_end - p);
   // A text the encoder may know as it stands (the directives aside): its
   // place in the encoder's table is fetched from memory while the line
   // before is taken. A label has a colon, which no text has.
   const std::string_view s(p, l.size);
   if (s.back() == ':') {
     // A label alone: where its name is looked for.
-    prefetch_label(p, l.size - 1, end);
+    prefetch_label(s.substr(0, l.size - 1));
     return;
   }
   if (l.size < Key::kWidth && !s.starts_with("DB") && !s.starts_with("ORG")) {
@@ -190,9 +188,9 @@ void Assembler::parse(std::string_view text, Parsed& l) const {
   }
 }
 
-void Assembler::prefetch_label(const char* name, std::size_t size, const char* end) const {
+void Assembler::prefetch_label(std::string_view name) const {
   if (label_slots_.empty()) return;
-  __builtin_prefetch(&label_slots_[name_hash(name, size, end) & (label_slots_.size() - 1)]);
+  __builtin_prefetch(&label_slots_[label_place(name_hash(name) >> 32)]);
 }
 
 // Performance-critical: runs once per line of the source.
@@ -557,27 +555,28 @@ void Assembler::diagnose(std::string_view s, std::string_view canon, std::size_t
   error(column_of(at), std::move(msg));
 }
 
+std::size_t Assembler::label_place(std::uint64_t hi) const {
+  return static_cast<std::size_t>(hi >> (32 - label_bits_));
+}
+
 std::uint32_t Assembler::label_id(std::string_view name) {
-  const std::uint64_t h = name_hash(name);
+  const std::uint64_t hi = name_hash(name) >> 32;
   if (labels_.size() >= label_slots_.size() / 2) {
-    // Grown to twice the size: every label's place found anew.
-    std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * label_slots_.size()));
+    // Grown to twice the size: every label's place found anew from the
+    // high half of its hash that its slot holds.
+    std::vector<std::uint64_t> slots(label_slots_.empty() ? 1024 : 2 * label_slots_.size());
+    label_bits_ = static_cast<unsigned>(std::countr_zero(slots.size()));
     const std::size_t mask = slots.size() - 1;
     for (const std::uint64_t slot : label_slots_) {
       if (slot == 0) continue;
-      const Label& l = labels_[(slot & 0xFFFFFFFFu) - 1];
-      for (std::size_t i = name_hash(name_of(l)) & mask;; i = (i + 1) & mask) {
-        if (slots[i] == 0) {
-          slots[i] = slot;
-          break;
-        }
-      }
+      std::size_t i = label_place(slot >> 32);
+      while (slots[i] != 0) i = (i + 1) & mask;
+      slots[i] = slot;
     }
     label_slots_ = std::move(slots);
   }
   const std::size_t mask = label_slots_.size() - 1;
-  const std::uint64_t hi = h >> 32;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = label_place(hi);; i = (i + 1) & mask) {
     const std::uint64_t slot = label_slots_[i];
     if (slot == 0) {
       // An index and a name's size each fit in 32 bits.

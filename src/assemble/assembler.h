@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/growing_array.h"
+
 namespace irga5::assemble {
 
 struct TargetForms;
@@ -147,9 +149,8 @@ class Assembler {
   struct Parsed;
   // Reads the line `text` into `l`, changing nothing else.
   void parse(std::string_view text, Parsed& l) const;
-  // Begins to fetch from memory where the label of the name at `name` is
-  // looked for; the bytes up to `end` may be read.
-  void prefetch_label(const char* name, std::size_t size, const char* end) const;
+  // Begins to fetch from memory where the label `name` is looked for.
+  void prefetch_label(std::string_view name) const;
   // Takes the line read into `l`: its label and its statement.
   void take(const Parsed& l);
   // The statement that begins at `p` (not a blank) and runs to a ';' or to
@@ -181,6 +182,9 @@ class Assembler {
   void define(std::string_view name, std::size_t at);
   // The index in labels_ of the label `name`, made when new.
   std::uint32_t label_id(std::string_view name);
+  // The slot a label is looked for from: by the high half of its name's
+  // hash, which its slot keeps.
+  std::size_t label_place(std::uint64_t hi) const;
   std::string_view name_of(const Label& l) const { return {names_.data() + l.name_at, l.name_size}; }
   // The code groups of a branch to the label `l`, written at `at`; an
   // error when its target is out of reach.
@@ -199,12 +203,13 @@ class Assembler {
   bool short_group_ = false;
   std::size_t short_line_ = 0, short_column_ = 0;
   // The labels, their names one after another in names_, found through
-  // an open-addressing table: a slot holds the high half of the name's
-  // hash and the label's index + 1 (0: a free slot).
-  std::vector<Label> labels_;
+  // an open-addressing table of 2^label_bits_ slots: a slot holds the high
+  // half of the name's hash and the label's index + 1 (0: a free slot).
+  io::GrowingArray<Label> labels_;
   std::string names_;
   std::vector<std::uint64_t> label_slots_;
-  std::vector<Fixup> fixups_;
+  unsigned label_bits_ = 0;
+  io::GrowingArray<Fixup> fixups_;
   std::vector<Diagnostic> errors_;
   bool left_out_ = false;
   std::string canon_;  // reused

@@ -57,14 +57,15 @@ struct Key {
   // The key of the `size` bytes at `p` (size < kWidth), of which kWidth
   // may be read. The last byte, never one of the text, holds its size.
   [[gnu::always_inline]] static Key of_padded(const char* p, std::size_t size) {
-    Key key;
-    std::memcpy(key.word, p, kWidth);
-    for (std::size_t i = 0; i < 3; ++i) {
-      const std::size_t left = size > 8 * i ? size - 8 * i : 0;  // bytes of the text in this word
-      key.word[i] &= left >= 8 ? ~std::uint64_t{0} : first_bytes(left);
-    }
-    key.word[2] |= std::endian::native == std::endian::little ? std::uint64_t{size} << 56 : std::uint64_t{size};
-    return key;
+    // Three words read, each masked to the bytes of the text in it.
+    const auto word_at = [p, size](std::size_t i) {
+      std::uint64_t w;
+      std::memcpy(&w, p + 8 * i, 8);
+      const std::size_t left = size > 8 * i ? size - 8 * i : 0;
+      return w & (left >= 8 ? ~std::uint64_t{0} : first_bytes(left));
+    };
+    const std::uint64_t size_byte = std::endian::native == std::endian::little ? std::uint64_t{size} << 56 : size;
+    return Key{{word_at(0), word_at(1), word_at(2) | size_byte}};
   }
   // The hash by which a key is found: every byte moves its high bits.
   std::uint64_t hash() const {

@@ -79,6 +79,31 @@ inline const char* fold_bytes(const char* p, const char* end, std::size_t limit,
 
 }  // namespace fold_detail
 
+// Where the statement that begins at `p` ends: its ';' or `end`; and, in
+// `text_end`, the end of its text without the blanks at its end.
+inline const char* statement_end(const char* p, const char* end, const char*& text_end) {
+  using namespace fold_detail;
+  const char* last = p;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      const std::uint64_t semicolons = bytes_equal(w, ';');
+      const std::size_t size = semicolons != 0 ? static_cast<std::size_t>(std::countr_zero(semicolons)) / 8 : 8;
+      const std::uint64_t text = ~(bytes_equal(w, ' ') | bytes_equal(w, '\t')) & first_bytes(size);
+      if (text != 0) last = p + 8 - std::countl_zero(text) / 8;
+      if (semicolons != 0) {
+        text_end = last;
+        return p + size;
+      }
+    }
+  }
+  for (; p < end && *p != ';'; ++p)
+    if (*p != ' ' && *p != '\t') last = p + 1;
+  text_end = last;
+  return p;
+}
+
 // The end of the text [p, stop) without the blanks at its end.
 inline const char* trim_blanks(const char* p, const char* q) {
   using namespace fold_detail;
