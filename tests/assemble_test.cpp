@@ -326,8 +326,8 @@ TEST(Assemble, LabelsAtEveryTargetOfALongProgram) {
     std::snprintf(group, sizeof group, "%04u", i % 4 == 3 ? (x >> 8) % 10000 : (x >> 16) % 16 * 100 + (x >> 8) % 16);
     any_digits += group;
   }
-  const std::string programs[] = {digits_of(testing::generated_program(60000)), any_digits};
-  for (const auto& [digits, origin] : {std::pair(programs[0], 0), std::pair(programs[0], 7), std::pair(programs[1], 0)}) {
+  const std::string tetrads = digits_of(testing::generated_program(60000));
+  for (const auto& [digits, origin] : {std::pair(tetrads, 0), std::pair(tetrads, 7), std::pair(any_digits, 0)}) {
     SCOPED_TRACE(origin);
     disasm::BranchCollector collector(static_cast<std::uint64_t>(origin), false);
     collector.push(digits);

@@ -1,6 +1,7 @@
 #include "assemble/asm_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -46,6 +47,21 @@ int byte_of(std::string_view g) {
   return static_cast<int>(16 * high + low);
 }
 
+// The code group of the byte `b` (16 * high tetrad + low tetrad).
+std::string_view group_of(unsigned b) {
+  static constexpr auto kGroups = [] {
+    std::array<char, 4 * 256> g{};
+    for (unsigned i = 0; i < 256; ++i) {
+      g[4 * i] = static_cast<char>('0' + i / 16 / 10);
+      g[4 * i + 1] = static_cast<char>('0' + i / 16 % 10);
+      g[4 * i + 2] = static_cast<char>('0' + i % 16 / 10);
+      g[4 * i + 3] = static_cast<char>('0' + i % 16 % 10);
+    }
+    return g;
+  }();
+  return {kGroups.data() + 4 * b, 4};
+}
+
 void append_int(std::string& out, std::int64_t v) {
   char buf[24];
   out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
@@ -61,8 +77,10 @@ AsmWriter::AsmWriter(const AsmOptions& opts, const disasm::Branches& branches)
       address_(opts.origin) {
   make_single_bytes();
   counters_.bazovyjadres = counters_.printaddress = opts.origin;
+  // The bits of the two-byte instructions: a single byte has its line in
+  // single_.
   for (unsigned first = 0; first < 256; ++first) {
-    if (encoder_.has_minus_sign(first)) continue;
+    if (encoder_.has_minus_sign(first) || disasm::is_single_byte(group_of(first))) continue;
     for (unsigned second = 0; second < 256; ++second)
       if (encoder_.writes_back(first, second)) as_text_[first * 4 + second / 64] |= std::uint64_t{1} << (second % 64);
   }
@@ -111,12 +129,7 @@ std::uint64_t AsmWriter::next_label(std::uint64_t offset) const {
 // blanks to the comment and "; ".
 void AsmWriter::make_single_bytes() {
   for (unsigned first = 0; first < 256; ++first) {
-    char group[5];
-    group[0] = static_cast<char>('0' + first / 16 / 10);
-    group[1] = static_cast<char>('0' + first / 16 % 10);
-    group[2] = static_cast<char>('0' + first % 16 / 10);
-    group[3] = static_cast<char>('0' + first % 16 % 10);
-    const disasm::Fetch f = disasm::fetch_at(std::string_view(group, 4), 0, 0);
+    const disasm::Fetch f = disasm::fetch_at(group_of(first), 0, 0);
     const disasm::Decoded d = disasm::decode(f);
     if (!d.single_byte || d.row == nullptr || !encoder_.writes_back(first, 0) || encoder_.has_minus_sign(first)) continue;
     char room[disasm::Mnemonic::kCapacity + kCommentColumn + 8];
@@ -208,12 +221,13 @@ struct AsmWriter::Step {
       } else if (w->generated_only_) {
         put_text_line(f, d, at, two, disasm::computed_value(d.row->target, {f.B2, f.A2, at}));
       } else {
-        other(f, d, at, two, first);
+        other(f, d.row, at, two, first);
       }
-    } else if (!(known && w->encoder_.writes_back(static_cast<unsigned>(first), static_cast<unsigned>(second)))) {
-      put_db(f, d, two, first);
+    } else if (known && w->encoder_.has_minus_sign(static_cast<unsigned>(first)) &&
+               w->encoder_.writes_back(static_cast<unsigned>(first), static_cast<unsigned>(second))) {
+      other(f, d.row, at, two, first);
     } else {
-      other(f, d, at, two, first);
+      put_db(f, d, two, first);
     }
     address.step(two ? 2 : 1);
   }
@@ -221,12 +235,16 @@ struct AsmWriter::Step {
   // The line of a text as the listing writes it. `to`: a branch's target,
   // which, when it is a label, is written as its generated name.
   // Performance-critical: runs for most two-byte instructions.
-  void put_text_line(const disasm::Fetch& f, const disasm::Decoded& d, std::int64_t at, bool two,
-                     std::optional<std::int64_t> to) {
+  [[gnu::always_inline]] void put_text_line(const disasm::Fetch& f, const disasm::Decoded& d, std::int64_t at,
+                                            bool two, std::optional<std::int64_t> to) {
     char* const line = end;
     char* p = line;
     std::memcpy(p, kIndent.data(), kIndent.size());
-    p = disasm::put_text(p + kIndent.size(), *d.row, {f.B2, f.A2, at});
+    // Both groups have four digits: a row whose fields are tetrads copied
+    // as they stand is copied straight from them.
+    const disasm::Operands op{f.B2, f.A2, at};
+    p = d.row->copies ? disasm::render_detail::put_copies(p + kIndent.size(), *d.row, op)
+                      : disasm::put_text(p + kIndent.size(), *d.row, op);
     if (to && w->is_label(*to)) {
       // The target's digits end the text: an "L" goes before them.
       std::size_t digits = 1;
@@ -257,7 +275,7 @@ struct AsmWriter::Step {
   // ones at the end of the digit string), its text in the comment, the
   // minus sign there as the assembler's ASCII one.
   // Performance-critical: runs for about one instruction in five.
-  void put_db(const disasm::Fetch& f, const disasm::Decoded& d, bool two, int first) {
+  [[gnu::always_inline]] void put_db(const disasm::Fetch& f, const disasm::Decoded& d, bool two, int first) {
     char* const line = end;
     std::memcpy(line, kDbStart, sizeof kDbStart);
     char* p = put_group(line + kIndent.size() + 3, f.command1);
@@ -345,20 +363,21 @@ struct AsmWriter::Step {
 
   // Every other step: a text with the minus sign, or a branch that names a
   // label by a name of the user's, which may be long.
-  [[gnu::noinline]] void other(const disasm::Fetch& f, const disasm::Decoded& d, std::int64_t at, bool two,
+  [[gnu::noinline]] void other(const disasm::Fetch f, const disasm::Row* row, std::int64_t at, bool two,
                                int first) {
     std::string& o = *out;
     // The mnemonic, its minus sign as the assembler's ASCII one, goes in
     // `text`; the line is laid out in the batch.
     char text[disasm::Mnemonic::kCapacity + 32];
     const disasm::Operands op{f.B2, f.A2, at};
-    std::size_t size = static_cast<std::size_t>(disasm::put_text(text, *d.row, op) - text);
-    if (w->encoder_.has_minus_sign(static_cast<unsigned>(first))) size = static_cast<std::size_t>(ascii_minus(text, text + size) - text);
+    std::size_t size = static_cast<std::size_t>(disasm::put_text(text, *row, op) - text);
+    if (w->encoder_.has_minus_sign(static_cast<unsigned>(first)))
+      size = static_cast<std::size_t>(ascii_minus(text, text + size) - text);
     std::string_view mnemonic(text, size);
     std::string named;
-    if (d.row->target != disasm::Field::none) {
+    if (row->target != disasm::Field::none) {
       // A branch to a labelled instruction names the label.
-      const std::int64_t to = disasm::computed_value(d.row->target, op);
+      const std::int64_t to = disasm::computed_value(row->target, op);
       if (w->is_label(to)) {
         char number[24];
         const auto digits = static_cast<std::size_t>(std::to_chars(number, number + 24, to).ptr - number);
