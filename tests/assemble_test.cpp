@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -327,6 +329,105 @@ TEST(Assemble, AsmSourceLines) {
             "\n"
             "; Контрольная сумма всех байт:  "
             + source.substr(source.rfind(':') + 3));
+}
+
+// The lines of each kind of step, whole: the minus sign as the
+// assembler's ASCII one, in a text and in a DB line's comment; groups cut
+// short; targets that are no listed instruction keep their numbers; the
+// labels' names with ORG.
+TEST(Assemble, AsmLinesOfEachKind) {
+  struct Case {
+    const char* label;
+    const char* digits;
+    std::uint64_t origin;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"a text with the minus sign", "10120512", 0, "        MOV R05, -(R12)         ; 0      1012 0512\n"},
+      {"DB with the minus sign in its comment", "10126519", 0,
+       "        DB 1012, 6519           ; 0      MOV R65, -(R19)\n"},
+      {"a single byte as DB", "0600" "12", 0,
+       "        ADD X,Y                 ; 0      0600\n"
+       "        DB 12                   ; 1      Unsupported command\n"},
+      {"a first byte without a line, cut short", "0600" "041", 0,
+       "        ADD X,Y                 ; 0      0600\n"
+       "        DB 041                  ; 1      нет строки листинга\n"},
+      {"targets before the start and past the end", "14020015" "14030011" "1600", 0,
+       "        BR -14                  ; 0      1402 0015\n"
+       "        BR 14                   ; 2      1403 0011\n"
+       "        DB 1600                 ; 4      нет строки листинга\n"},
+      {"labels with ORG", "14030001" "14020003" "0600", 1000,
+       "        ORG 1000\n"
+       "L1000:\n"
+       "        BR L1002                ; 1000   1403 0001\n"
+       "L1002:\n"
+       "        BR L1000                ; 1002   1402 0003\n"
+       "        ADD X,Y                 ; 1004   0600\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string source = asm_of(c.digits, c.origin, c.origin != 0);
+    EXPECT_EQ(source.substr(0, source.find("\n\n") + 1), c.lines) << c.label;
+  }
+}
+
+// In a program many times longer than the stretch whose labels are known
+// at once, every target of a branch that is a listed instruction has its
+// label, on the line before that instruction's, and every branch written
+// as its text names it; no other address has one.
+TEST(Assemble, LabelsAtEveryTargetOfALongProgram) {
+  // Also with groups of any four digits among the tetrads: branches that
+  // reach farther than a step the assembler writes back, as DB lines.
+  std::string any_digits;
+  std::uint32_t x = 99;
+  for (int i = 0; i < 60000; ++i) {
+    x = x * 1103515245u + 12345u;
+    char group[8];
+    std::snprintf(group, sizeof group, "%04u", i % 4 == 3 ? (x >> 8) % 10000 : (x >> 16) % 16 * 100 + (x >> 8) % 16);
+    any_digits += group;
+  }
+  const std::string tetrads = digits_of(testing::generated_program(60000));
+  for (const auto& [digits, origin] : {std::pair(tetrads, 0), std::pair(tetrads, 7), std::pair(any_digits, 0)}) {
+    SCOPED_TRACE(origin);
+    disasm::BranchCollector collector(static_cast<std::uint64_t>(origin), false);
+    collector.push(digits);
+    ASSERT_TRUE(collector.finish());
+    const std::string source = asm_of(digits, static_cast<std::uint64_t>(origin), origin != 0);
+    // The labels, and the text of each step by its address.
+    std::set<std::int64_t> labels, waiting;
+    std::map<std::int64_t, std::string> text_at;
+    for (std::size_t i = 0; i < source.size();) {
+      const std::size_t end = source.find('\n', i);
+      const std::string_view line(source.data() + i, end - i);
+      i = end + 1;
+      if (line.size() > 1 && line[0] == 'L' && line.back() == ':') {
+        const std::int64_t at = std::stoll(std::string(line.substr(1, line.size() - 2)));
+        labels.insert(at);
+        waiting.insert(at);
+        continue;
+      }
+      const std::size_t comment = line.find("; ");
+      if (!line.starts_with("        ") || comment == std::string_view::npos || comment < 9) continue;
+      const std::int64_t at = std::stoll(std::string(line.substr(comment + 2)));
+      for (const std::int64_t w : waiting) EXPECT_EQ(w, at) << "a label not on the line before its instruction";
+      waiting.clear();
+      std::string_view text = line.substr(8, comment - 8);
+      while (text.ends_with(' ')) text.remove_suffix(1);
+      text_at[at] = std::string(text);
+    }
+    std::set<std::int64_t> targets;
+    std::size_t named = 0;
+    for (const disasm::Branch& b : collector.branches().list) {
+      if (b.verdict != disasm::Verdict::ok) continue;
+      const std::int64_t to = b.to() + origin;
+      targets.insert(to);
+      const std::string& text = text_at[static_cast<std::int64_t>(b.from) + origin];
+      if (text.starts_with("DB ")) continue;
+      EXPECT_TRUE(text.ends_with("L" + std::to_string(to))) << text;
+      ++named;
+    }
+    EXPECT_EQ(labels, targets);
+    EXPECT_GT(named, 200u);
+  }
 }
 
 TEST(Assemble, SymbolFilesThereAndBack) {

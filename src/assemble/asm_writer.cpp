@@ -1,9 +1,12 @@
 #include "assemble/asm_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "assemble/encoder.h"
@@ -23,6 +26,18 @@ constexpr std::string_view kIndent = "        ";
 constexpr char kBlanks[kCommentColumn] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 constexpr std::string_view kMinusSign = "\u2212";
+// The start of every DB line: the indent, "DB " and blanks up to the
+// comment's column, copied whole; the groups are laid over the blanks.
+constexpr char kDbStart[kCommentColumn] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 'D', 'B', ' ', ' ', ' ', ' ', ' ', ' ',
+                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+constexpr std::string_view kNoLine = "нет строки листинга";
+
+// The farthest a branch whose line names a label reaches back from its own
+// address: a branch backward with both tetrads 15 from its second byte.
+// Branches with bigger tetrads are written as DB.
+constexpr std::uint64_t kFarthestNamed = 16 * 15 + 15 - 1;
+// The label bits are made whole a window of the program at a time.
+constexpr std::uint64_t kWindow = 2048;
 
 // The code group `g` as a byte index 0-255: both tetrads "00" to "15".
 int byte_of(std::string_view g) {
@@ -30,6 +45,21 @@ int byte_of(std::string_view g) {
   const std::size_t high = code / 100, low = code % 100;
   if (code >= disasm::kHighOnly || high > 15 || low > 15) return -1;
   return static_cast<int>(16 * high + low);
+}
+
+// The code group of the byte `b` (16 * high tetrad + low tetrad).
+std::string_view group_of(unsigned b) {
+  static constexpr auto kGroups = [] {
+    std::array<char, 4 * 256> g{};
+    for (unsigned i = 0; i < 256; ++i) {
+      g[4 * i] = static_cast<char>('0' + i / 16 / 10);
+      g[4 * i + 1] = static_cast<char>('0' + i / 16 % 10);
+      g[4 * i + 2] = static_cast<char>('0' + i % 16 / 10);
+      g[4 * i + 3] = static_cast<char>('0' + i % 16 % 10);
+    }
+    return g;
+  }();
+  return {kGroups.data() + 4 * b, 4};
 }
 
 void append_int(std::string& out, std::int64_t v) {
@@ -40,35 +70,66 @@ void append_int(std::string& out, std::int64_t v) {
 }  // namespace
 
 AsmWriter::AsmWriter(const AsmOptions& opts, const disasm::Branches& branches)
-    : opts_(opts), encoder_(Encoder::get()), address_(opts.origin) {
+    : opts_(opts),
+      encoder_(Encoder::get()),
+      branches_(branches.list),
+      label_at_(static_cast<std::int64_t>(opts.origin)),
+      address_(opts.origin) {
   make_single_bytes();
-  const auto origin = static_cast<std::int64_t>(opts.origin);
   counters_.bazovyjadres = counters_.printaddress = opts.origin;
-  for (const disasm::Branch& b : branches.list)
-    if (b.verdict == disasm::Verdict::ok) targets_.push_back(origin + b.to());
-  std::sort(targets_.begin(), targets_.end());
-  targets_.erase(std::unique(targets_.begin(), targets_.end()), targets_.end());
-  labels_ = targets_;
-  if (opts.names != nullptr) {
-    for (const auto& [address, names] : *opts.names) {
-      labels_.push_back(address);
-      for (const std::string& n : names) user_names_.insert(n);
-    }
-    std::sort(labels_.begin(), labels_.end());
-    labels_.erase(std::unique(labels_.begin(), labels_.end()), labels_.end());
+  // The bits of the two-byte instructions: a single byte has its line in
+  // single_.
+  for (unsigned first = 0; first < 256; ++first) {
+    if (encoder_.has_minus_sign(first) || disasm::is_single_byte(group_of(first))) continue;
+    for (unsigned second = 0; second < 256; ++second)
+      if (encoder_.writes_back(first, second)) as_text_[first * 4 + second / 64] |= std::uint64_t{1} << (second % 64);
   }
+  if (opts.names != nullptr) {
+    next_name_ = opts.names->begin();
+    generated_only_ = opts.names->empty();
+    for (const auto& [address, names] : *opts.names)
+      for (const std::string& n : names) user_names_.insert(n);
+  }
+}
+
+void AsmWriter::take_labels(std::uint64_t offset) {
+  constexpr auto kReach = static_cast<std::uint64_t>(disasm::BranchCollector::kReach);
+  // The ring holds the bits from the lowest target of a branch the walk is
+  // at (kFarthestNamed back, a word more for the word it lies in) to the
+  // highest target of the branches taken in: those up to kReach past the
+  // whole offsets, which lie at most a window past the walk, each reaching
+  // kReach further.
+  static_assert(64 * kRingWords > kFarthestNamed + 64 + kWindow + 2 * kReach + 64);
+  while (whole_ <= offset) {
+    const std::uint64_t whole = whole_ + kWindow;
+    // A branch to an offset below `whole` lies below `from`; its target
+    // below `top`. The words up to there are cleared of what they held for
+    // offsets a ring's length before, long behind the walk.
+    const std::uint64_t from = whole + kReach, top = from + kReach;
+    for (; clear_ < top; clear_ += 64) ring_[clear_ / 64 % kRingWords] = 0;
+    for (; taken_ < branches_.size() && branches_[taken_].from < from; ++taken_) {
+      const disasm::Branch& b = branches_[taken_];
+      if (b.verdict != disasm::Verdict::ok) continue;
+      const auto t = static_cast<std::uint64_t>(b.to());
+      ring_[t / 64 % kRingWords] |= std::uint64_t{1} << (t % 64);
+    }
+    whole_ = whole;
+  }
+}
+
+std::uint64_t AsmWriter::next_label(std::uint64_t offset) const {
+  for (std::uint64_t at = offset; at < whole_; at = (at / 64 + 1) * 64) {
+    const std::uint64_t bits = ring_[at / 64 % kRingWords] >> (at % 64);
+    if (bits != 0) return std::min(whole_, at + static_cast<std::uint64_t>(std::countr_zero(bits)));
+  }
+  return whole_;
 }
 
 // The line of a single byte up to its address: the indent, the text, the
 // blanks to the comment and "; ".
 void AsmWriter::make_single_bytes() {
   for (unsigned first = 0; first < 256; ++first) {
-    char group[5];
-    group[0] = static_cast<char>('0' + first / 16 / 10);
-    group[1] = static_cast<char>('0' + first / 16 % 10);
-    group[2] = static_cast<char>('0' + first % 16 / 10);
-    group[3] = static_cast<char>('0' + first % 16 % 10);
-    const disasm::Fetch f = disasm::fetch_at(std::string_view(group, 4), 0, 0);
+    const disasm::Fetch f = disasm::fetch_at(group_of(first), 0, 0);
     const disasm::Decoded d = disasm::decode(f);
     if (!d.single_byte || d.row == nullptr || !encoder_.writes_back(first, 0) || encoder_.has_minus_sign(first)) continue;
     char room[disasm::Mnemonic::kCapacity + kCommentColumn + 8];
@@ -107,7 +168,8 @@ void AsmWriter::start(std::string& out) {
 
 // One step of the walk: its labels, then its line.
 // Lines are laid out in a batch on the stack and appended to the output
-// in large pieces; a line takes at most kLineRoom of it.
+// in large pieces; a line takes at most kLineRoom of it, its labels
+// included.
 constexpr std::size_t kBatch = 1 << 15;
 constexpr std::size_t kLineRoom = 2 * disasm::Mnemonic::kCapacity + 96;
 
@@ -117,33 +179,30 @@ struct AsmWriter::Step {
   char* batch;
   char* end;  // of what the batch holds
   disasm::AddressColumn address;
-  std::int64_t label_at;  // the next address with a label
+  std::int64_t label_at;  // the next address to look for a label at
 
   void flush() {
     out->append(batch, end);
     end = batch;
   }
 
+  // Performance-critical: runs once per instruction of the program.
   void operator()(const disasm::Fetch& f, const disasm::Decoded& d, std::uint64_t) {
     if (end > batch + kBatch - kLineRoom) flush();
     const std::int64_t at = f.printaddress;
     if (at >= label_at) [[unlikely]]
       put_labels(at);
     const bool two = !d.single_byte;
-    const disasm::AddressColumn& here = address;
     const int first = byte_of(f.command1);
-    const int second = two ? byte_of(f.command2) : 0;
-    const bool kept = d.row != nullptr && first >= 0 && second >= 0 &&
-                      w->encoder_.writes_back(static_cast<unsigned>(first), static_cast<unsigned>(second));
 
     // A single byte the assembler writes back: its line up to the address
     // is made once for each code.
-    if (kept && !two) {
-      const SingleByte& line = w->single_[static_cast<std::size_t>(first)];
-      if (line.size != 0) [[likely]] {
+    if (!two) {
+      const SingleByte& line = w->single_[first >= 0 ? static_cast<std::size_t>(first) : 0];
+      if (first >= 0 && line.size != 0) [[likely]] {
         char* p = end;
         std::memcpy(p, line.text, sizeof line.text);
-        p = here.put(p + line.size);
+        p = address.put(p + line.size);
         std::memcpy(p, f.command1.data(), 4);
         p[4] = '\n';
         end = p + 5;
@@ -151,142 +210,221 @@ struct AsmWriter::Step {
         return;
       }
     }
-    // Most other steps: a text the assembler writes back, with no target
-    // and no minus sign, laid out straight into the batch; both groups have
-    // four digits.
-    if (kept && d.row->target == disasm::Field::none && !w->encoder_.has_minus_sign(static_cast<unsigned>(first)))
-        [[likely]] {
-      char* const line = end;
-      char* p = line;
-      std::memcpy(p, kIndent.data(), kIndent.size());
-      p = disasm::put_text(p + kIndent.size(), *d.row, {f.B2, f.A2, at});
-      const auto used = static_cast<std::size_t>(p - line);
-      std::memcpy(p, kBlanks, sizeof kBlanks);
-      p = line + (used + 1 < kCommentColumn ? kCommentColumn : used + 1);
-      std::memcpy(p, "; ", 2);
-      p = here.put(p + 2);
-      std::memcpy(p, f.command1.data(), 4);
-      p += 4;
-      if (two) {
-        *p++ = ' ';
-        std::memcpy(p, f.command2.data(), 4);
-        p += 4;
+    const int second = two ? byte_of(f.command2) : 0;
+    const bool known = d.row != nullptr && first >= 0 && second >= 0;
+    const auto pair = known ? static_cast<unsigned>(256 * first + second) : 0u;
+    // Most other steps: a text the assembler writes back with no minus
+    // sign, laid out straight into the batch; both groups have four digits.
+    if (known && (w->as_text_[pair / 64] >> (pair % 64) & 1) != 0) [[likely]] {
+      if (d.row->target == disasm::Field::none) [[likely]] {
+        put_text_line(f, d, at, two, {});
+      } else if (w->generated_only_) {
+        put_text_line(f, d, at, two, disasm::computed_value(d.row->target, {f.B2, f.A2, at}));
+      } else {
+        other(f, d.row, at, two, first);
       }
-      *p++ = '\n';
-      end = p;
-      address.step(two ? 2 : 1);
-      return;
+    } else if (known && w->encoder_.has_minus_sign(static_cast<unsigned>(first)) &&
+               w->encoder_.writes_back(static_cast<unsigned>(first), static_cast<unsigned>(second))) {
+      other(f, d.row, at, two, first);
+    } else {
+      put_db(f, d, two, first);
     }
-    other(f, d, at, two, first, kept);
     address.step(two ? 2 : 1);
   }
 
-  // The labels at `at`, on lines of their own, and the next address with one.
-  void put_labels(std::int64_t at) {
-    std::string& o = *out;
-    std::vector<std::int64_t>& labels = w->labels_;
-    std::size_t& next = w->next_label_;
-    while (next < labels.size() && labels[next] < at) ++next;  // inside a step: no label there
-    if (next < labels.size() && labels[next] == at) {
-      flush();
-      const SymbolNames* names = w->opts_.names;
-      const auto it = names != nullptr ? names->find(at) : SymbolNames::const_iterator();
-      if (names != nullptr && it != names->end()) {
-        for (const std::string& n : it->second) o.append(n).append(":\n");
-      } else {
-        o.append(w->name_at(at)).append(":\n");
-      }
-      ++next;
+  // The line of a text as the listing writes it. `to`: a branch's target,
+  // which, when it is a label, is written as its generated name.
+  // Performance-critical: runs for most two-byte instructions.
+  [[gnu::always_inline]] void put_text_line(const disasm::Fetch& f, const disasm::Decoded& d, std::int64_t at,
+                                            bool two, std::optional<std::int64_t> to) {
+    char* const line = end;
+    char* p = line;
+    std::memcpy(p, kIndent.data(), kIndent.size());
+    // Both groups have four digits: a row whose fields are tetrads copied
+    // as they stand is copied straight from them.
+    const disasm::Operands op{f.B2, f.A2, at};
+    p = d.row->copies ? disasm::render_detail::put_copies(p + kIndent.size(), *d.row, op)
+                      : disasm::put_text(p + kIndent.size(), *d.row, op);
+    if (to && w->is_label(*to)) {
+      // The target's digits end the text: an "L" goes before them.
+      std::size_t digits = 1;
+      for (std::int64_t v = *to; v >= 10; v /= 10) ++digits;
+      char moved[24];
+      std::memcpy(moved, p - digits, sizeof moved);
+      p[-static_cast<std::ptrdiff_t>(digits)] = 'L';
+      std::memcpy(p - digits + 1, moved, sizeof moved);
+      ++p;
     }
-    label_at = next < labels.size() ? labels[next] : std::numeric_limits<std::int64_t>::max();
+    const auto used = static_cast<std::size_t>(p - line);
+    std::memcpy(p, kBlanks, sizeof kBlanks);
+    p = line + (used + 1 < kCommentColumn ? kCommentColumn : used + 1);
+    std::memcpy(p, "; ", 2);
+    p = address.put(p + 2);
+    std::memcpy(p, f.command1.data(), 4);
+    p += 4;
+    if (two) {
+      *p++ = ' ';
+      std::memcpy(p, f.command2.data(), 4);
+      p += 4;
+    }
+    *p++ = '\n';
+    end = p;
   }
 
-  // Every other step: a branch, a text with the minus sign, a long name, or
-  // DB with its groups.
-  [[gnu::noinline]] void other(const disasm::Fetch& f, const disasm::Decoded& d, std::int64_t at, bool two, int first,
-                               bool kept) {
-    std::string& o = *out;
-    const disasm::AddressColumn& here = address;
-    // The line is laid out in `line` and appended at once; the mnemonic,
-    // its minus sign as the assembler's ASCII one, goes in `text`.
-    char text[disasm::Mnemonic::kCapacity + 32];
-    std::size_t size = 0;
-    if (d.row != nullptr) {
-      const disasm::Operands op{f.B2, f.A2, at};
-      size = static_cast<std::size_t>(disasm::put_text(text, *d.row, op) - text);
+  // A step the assembler would not write back: DB with its groups (short
+  // ones at the end of the digit string), its text in the comment, the
+  // minus sign there as the assembler's ASCII one.
+  // Performance-critical: runs for about one instruction in five.
+  [[gnu::always_inline]] void put_db(const disasm::Fetch& f, const disasm::Decoded& d, bool two, int first) {
+    char* const line = end;
+    std::memcpy(line, kDbStart, sizeof kDbStart);
+    char* p = put_group(line + kIndent.size() + 3, f.command1);
+    if (two && !f.command2.empty()) {
+      std::memcpy(p, ", ", 2);
+      put_group(p + 2, f.command2);
+    }
+    // The groups end before the comment's column.
+    std::memcpy(line + kCommentColumn, "; ", 2);
+    p = address.put(line + kCommentColumn + 2);
+    if (d.row == nullptr) {
+      std::memcpy(p, kNoLine.data(), kNoLine.size());
+      p += kNoLine.size();
+    } else {
+      char* const text = p;
+      p = disasm::put_text(p, *d.row, {f.B2, f.A2, f.printaddress});
       // Only the rows of a few first bytes hold the minus sign.
-      if (const void* minus = first >= 0 && w->encoder_.has_minus_sign(static_cast<unsigned>(first))
-                                  ? memmem(text, size, kMinusSign.data(), kMinusSign.size())
-                                  : nullptr) {
-        char* m = static_cast<char*>(const_cast<void*>(minus));
-        *m = '-';
-        std::memmove(m + 1, m + kMinusSign.size(), static_cast<std::size_t>(text + size - m) - kMinusSign.size());
-        size -= kMinusSign.size() - 1;
+      if (first >= 0 && w->encoder_.has_minus_sign(static_cast<unsigned>(first))) p = ascii_minus(text, p);
+    }
+    *p++ = '\n';
+    end = p;
+  }
+
+  // A code group of one to four digits.
+  static char* put_group(char* p, std::string_view g) {
+    if (g.size() == 4) [[likely]] {
+      std::memcpy(p, g.data(), 4);
+      return p + 4;
+    }
+    std::memcpy(p, g.data(), g.size());
+    return p + g.size();
+  }
+
+  // The first minus sign of the text from `text` to `end`, as '-'. Returns
+  // the text's new end.
+  static char* ascii_minus(char* text, char* end) {
+    const auto size = static_cast<std::size_t>(end - text);
+    if (void* found = memmem(text, size, kMinusSign.data(), kMinusSign.size())) {
+      char* m = static_cast<char*>(found);
+      *m = '-';
+      std::memmove(m + 1, m + kMinusSign.size(), static_cast<std::size_t>(end - m) - kMinusSign.size());
+      end -= kMinusSign.size() - 1;
+    }
+    return end;
+  }
+
+  // The labels at `at`, on lines of their own, and the next address to
+  // look for one at: the next label, the next name of the user's, or the
+  // address where the label bits must be made whole further on.
+  void put_labels(std::int64_t at) {
+    AsmWriter& wr = *w;
+    const std::int64_t origin = wr.origin();
+    const auto offset = static_cast<std::uint64_t>(at - origin);
+    if (wr.whole_ <= offset) wr.take_labels(offset);
+    const SymbolNames* names = wr.opts_.names;
+    bool named = false;
+    std::int64_t next_name = std::numeric_limits<std::int64_t>::max();
+    if (names != nullptr) [[unlikely]] {
+      SymbolNames::const_iterator& it = wr.next_name_;
+      while (it != names->end() && it->first < at) ++it;  // inside a step: no label there
+      if (it != names->end() && it->first == at) {
+        named = true;
+        flush();
+        for (const std::string& n : it->second) out->append(n).append(":\n");
+        ++it;
+      }
+      if (it != names->end()) next_name = it->first;
+    }
+    if (!named && wr.has_label(offset)) {
+      if (wr.generated_only_) {
+        char* p = end;
+        *p++ = 'L';
+        p = std::to_chars(p, p + 24, at).ptr;
+        std::memcpy(p, ":\n", 2);
+        end = p + 2;
+      } else {
+        flush();
+        out->append(wr.name_at(at)).append(":\n");
+      }
+    }
+    // A label inside this step is not written: the next step looks at its own address only.
+    const std::uint64_t next = wr.next_label(offset + 1);
+    label_at = std::min(origin + static_cast<std::int64_t>(next), next_name);
+  }
+
+  // Every other step: a text with the minus sign, or a branch that names a
+  // label by a name of the user's, which may be long.
+  [[gnu::noinline]] void other(const disasm::Fetch f, const disasm::Row* row, std::int64_t at, bool two,
+                               int first) {
+    std::string& o = *out;
+    // The mnemonic, its minus sign as the assembler's ASCII one, goes in
+    // `text`; the line is laid out in the batch.
+    char text[disasm::Mnemonic::kCapacity + 32];
+    const disasm::Operands op{f.B2, f.A2, at};
+    std::size_t size = static_cast<std::size_t>(disasm::put_text(text, *row, op) - text);
+    if (w->encoder_.has_minus_sign(static_cast<unsigned>(first)))
+      size = static_cast<std::size_t>(ascii_minus(text, text + size) - text);
+    std::string_view mnemonic(text, size);
+    std::string named;
+    if (row->target != disasm::Field::none) {
+      // A branch to a labelled instruction names the label.
+      const std::int64_t to = disasm::computed_value(row->target, op);
+      if (w->is_label(to)) {
+        char number[24];
+        const auto digits = static_cast<std::size_t>(std::to_chars(number, number + 24, to).ptr - number);
+        named = std::string(mnemonic.substr(0, size - digits)) + w->name_at(to);
+        mnemonic = named;
       }
     }
     char* const line = end;
     char* p = line;
-    const auto put = [&p](std::string_view piece) {
-      std::memcpy(p, piece.data(), piece.size());
-      p += piece.size();
-    };
-    const auto to_comment = [&] {
-      const auto used = static_cast<std::size_t>(p - line);
-      const std::size_t blanks = used + 1 < kCommentColumn ? kCommentColumn - used : 1;
-      std::memset(p, ' ', blanks);
-      p += blanks;
-      put("; ");
-      p = here.put(p);
-    };
-    put(kIndent);
-    if (kept) {
-      std::string_view mnemonic(text, size);
-      std::string named;
-      if (d.row->target != disasm::Field::none) {
-        // A branch to a labelled instruction names the label.
-        const std::int64_t to = disasm::computed_value(d.row->target, {f.B2, f.A2, at});
-        if (std::binary_search(w->targets_.begin(), w->targets_.end(), to)) {
-          char number[24];
-          const auto digits = static_cast<std::size_t>(std::to_chars(number, number + 24, to).ptr - number);
-          named = std::string(mnemonic.substr(0, size - digits)) + w->name_at(to);
-          mnemonic = named;
-        }
-      }
-      if (mnemonic.size() > kLineRoom - 96) {  // a user's long name
-        end = p;
-        flush();
-        o.append(mnemonic).append("\n");
-        return;
-      }
-      put(mnemonic);
-      to_comment();
-      put(f.command1);
-      if (two) {
-        *p++ = ' ';
-        put(f.command2);
-      }
-    } else {
-      put("DB ");
-      put(f.command1);
-      if (two && !f.command2.empty()) {
-        put(", ");
-        put(f.command2);
-      }
-      to_comment();
-      put(d.row != nullptr ? std::string_view(text, size) : std::string_view("нет строки листинга"));
+    std::memcpy(p, kIndent.data(), kIndent.size());
+    p += kIndent.size();
+    if (mnemonic.size() > kLineRoom - 96) {  // a user's long name
+      end = p;
+      flush();
+      o.append(mnemonic).append("\n");
+      return;
+    }
+    std::memcpy(p, mnemonic.data(), mnemonic.size());
+    p += mnemonic.size();
+    const auto used = static_cast<std::size_t>(p - line);
+    const std::size_t blanks = used + 1 < kCommentColumn ? kCommentColumn - used : 1;
+    std::memset(p, ' ', blanks);
+    p += blanks;
+    std::memcpy(p, "; ", 2);
+    p = address.put(p + 2);
+    p = put_group(p, f.command1);
+    if (two) {
+      *p++ = ' ';
+      p = put_group(p, f.command2);
     }
     *p++ = '\n';
     end = p;
   }
 };
 
+bool AsmWriter::is_label(std::int64_t to) const {
+  const std::int64_t origin = this->origin();
+  return to >= origin && has_label(static_cast<std::uint64_t>(to - origin));
+}
+
 std::size_t AsmWriter::walk(std::string_view window, bool at_end, std::string& out) {
   char batch[kBatch];
-  Step step{this, &out, batch, batch, address_, next_label_ < labels_.size() ? labels_[next_label_]
-                                                                         : std::numeric_limits<std::int64_t>::max()};
+  Step step{this, &out, batch, batch, address_, label_at_};
   const std::size_t used = disasm::walk(window, at_end, counters_, step);
   step.flush();
   address_ = step.address;
+  label_at_ = step.label_at;
   return used;
 }
 

@@ -11,8 +11,10 @@
 // "Unsupported command", a "0412" second byte without a line, a first byte
 // no group claims, an instruction cut short at the end, a tetrad above 15.
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -40,7 +42,8 @@ struct AsmOptions {
 class AsmWriter {
  public:
   // `branches`: from a BranchCollector over the same digit string (its
-  // targets that are listed instructions get labels); may be empty.
+  // targets that are listed instructions get labels); may be empty. They
+  // are read as the lines go, so they must outlive the writer.
   AsmWriter(const AsmOptions& opts, const disasm::Branches& branches);
 
   // Appends the ORG line, when there is one: after the header.
@@ -64,19 +67,47 @@ class AsmWriter {
   // The name a branch to the label at `at` (origin included) uses.
   std::string name_at(std::int64_t at) const;
 
+  // The labels the branches make are taken from the branches' list a
+  // window of the program at a time, into a ring of one bit for each byte
+  // (program offsets, origin not included): a label at every target that
+  // is a listed instruction. No sorted copy of the targets is made.
+  static constexpr std::size_t kRingWords = 128;  // 8192 bytes of the program
+  // Makes the bits of the offsets up to `offset` whole: every branch that
+  // may reach one of them is in.
+  void take_labels(std::uint64_t offset);
+  bool has_label(std::uint64_t offset) const { return (ring_[offset / 64 % kRingWords] >> (offset % 64) & 1) != 0; }
+  // The first offset from `offset` on with a label bit, or whole_ when
+  // none before it has one.
+  std::uint64_t next_label(std::uint64_t offset) const;
+  // True when the address `to` (origin included), the target of the
+  // branch the walk is at, has a label. The branch itself is in the ring
+  // by then, and whether a target is a listed instruction does not depend
+  // on the branch: its bit is set exactly when the branch's is.
+  bool is_label(std::int64_t to) const;
+  std::int64_t origin() const { return static_cast<std::int64_t>(opts_.origin); }
+
   AsmOptions opts_;
   const Encoder& encoder_;
   checksum::Checksum sum_;
   disasm::Counters counters_;
   disasm::HeldWindow held_;
-  // The branch targets that are listed instructions: branches name them.
-  std::vector<std::int64_t> targets_;
-  // The addresses that get labels (those and the user's), in order, and
-  // the next one to come.
-  std::vector<std::int64_t> labels_;
-  std::size_t next_label_ = 0;
+  const std::pmr::vector<disasm::Branch>& branches_;
+  std::size_t taken_ = 0;     // branches before this one are in the ring
+  std::uint64_t whole_ = 0;   // the label bits of the offsets below this are whole
+  std::uint64_t clear_ = 0;   // the ring's words for the offsets below this are cleared for them
+  std::array<std::uint64_t, kRingWords> ring_ = {};
+  // The next address the walk looks for a label at.
+  std::int64_t label_at_;
+  // The next address the user named (origin included), and whether there
+  // are none: a generated name is then "L" and the address.
+  SymbolNames::const_iterator next_name_;
+  bool generated_only_ = true;
   // A generated name that would meet one of these gets a "_" more.
   std::unordered_set<std::string> user_names_;
+  // One bit for each first and second byte (256 * first + second) whose
+  // text the assembler writes back and that has no minus sign: its line is
+  // the text as the listing writes it.
+  std::array<std::uint64_t, 256 * 256 / 64> as_text_ = {};
   SingleByte single_[256];
   // The address of the next step, as its comment shows it.
   disasm::AddressColumn address_;
