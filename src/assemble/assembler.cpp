@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -94,7 +97,23 @@ std::vector<Run> digit_runs(std::string_view s) {
   return runs;
 }
 
+// The bytes of a name of up to eight in a word, read without a loop: the
+// pieces read overlap where the name is shorter than them, and with its
+// size, they tell every byte.
+std::uint64_t name_word(const char* p, std::size_t size) {
+  if (size >= 4) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + size - 4, 4);
+    return std::uint64_t{hi} << 32 | lo;
+  }
+  if (size == 0) return 0;
+  const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  return byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
+}
+
 // The hash of a label's name, eight bytes at a time.
+// Performance-critical: runs once per label and per branch to one.
 std::uint64_t name_hash(std::string_view name) {
   constexpr std::uint64_t kMultiplier = 0xC2B2AE3D27D4EB4Fu;
   std::uint64_t h = 0x9E3779B97F4A7C15u ^ name.size();
@@ -102,15 +121,18 @@ std::uint64_t name_hash(std::string_view name) {
     h = (h ^ w) * kMultiplier;
     h ^= h >> 31;
   };
-  std::size_t i = 0;
-  for (; name.size() - i >= 8; i += 8) {
+  const char* const p = name.data();
+  const std::size_t size = name.size();
+  if (size <= 8) {
+    mix(name_word(p, size));
+  } else {
+    // Whole words, then the last eight bytes, which may overlap the last word.
     std::uint64_t w;
-    std::memcpy(&w, name.data() + i, 8);
-    mix(w);
-  }
-  if (i < name.size()) {
-    std::uint64_t w = 0;
-    for (std::size_t k = i; k < name.size(); ++k) w = w << 8 | static_cast<unsigned char>(name[k]);
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      mix(w);
+    }
+    std::memcpy(&w, p + size - 8, 8);
     mix(w);
   }
   h *= kMultiplier;
@@ -172,20 +194,119 @@ void Assembler::parse(std::string_view text, Parsed& l) const {
   l.statement = p;
   l.stop = statement_end(p, end, text_end);
   l.size = static_cast<std::size_t>(text_end - p);
+  look_ahead(l, end);
+}
+
+// Performance-critical: runs once per statement.
+void Assembler::look_ahead(Parsed& l, const char* readable) const {
   // A text the encoder may know as it stands (the directives aside): its
   // place in the encoder's table is fetched from memory while the line
   // before is taken. A label has a colon, which no text has.
-  const std::string_view s(p, l.size);
+  const std::string_view s(l.statement, l.size);
   if (s.back() == ':') {
     // A label alone: where its name is looked for.
     prefetch_label(s.substr(0, l.size - 1));
     return;
   }
   if (l.size < Key::kWidth && !s.starts_with("DB") && !s.starts_with("ORG")) {
-    l.whole = end - p >= static_cast<std::ptrdiff_t>(Key::kWidth) ? (l.key = Key::of_padded(p, l.size), true)
-                                                                   : Key::of(s, l.key);
+    l.whole = readable - l.statement >= static_cast<std::ptrdiff_t>(Key::kWidth)
+                  ? (l.key = Key::of_padded(l.statement, l.size), true)
+                  : Key::of(s, l.key);
     enc_.prefetch(l.key);
   }
+}
+
+#if defined(__SSE2__)
+// Performance-critical: runs once per line of the source. Sixteen bytes
+// at a time, where the text holds sixteen more: the blanks before the
+// statement, the statement up to its ';' or the line's end, and the
+// comment up to the line's end. Null where a piece of the line is too
+// near the end of the text: that line the long way.
+const char* Assembler::scan(const char* p, const char* end, Parsed& l) const {
+  const __m128i newline = _mm_set1_epi8('\n'), semicolon = _mm_set1_epi8(';');
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  const auto blanks = [&](__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab))));
+  };
+  l.text = {p, 0};
+  l.statement = nullptr;
+  l.whole = false;
+  const char* q = p;
+  unsigned b;
+  for (;; q += 16) {
+    if (end - q < 16) return nullptr;
+    b = blanks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+    if (b != 0xFFFF) break;
+  }
+  const char* const start = q + std::countr_zero(~b);
+  // The statement: to its ';' or the line's end, and its last byte that
+  // is not a blank.
+  const char* last = start;
+  const char* stop;
+  for (q = start;; q += 16) {
+    if (end - q < 16) return nullptr;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, newline))));
+    unsigned text = ~blanks(v) & 0xFFFF;
+    if (ends != 0) {
+      const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
+      text &= (1u << at) - 1;
+      if (text != 0) last = q + 32 - std::countl_zero(text);
+      stop = q + at;
+      break;
+    }
+    if (text != 0) last = q + 32 - std::countl_zero(text);
+  }
+  // The comment, to the line's end.
+  const char* line_end = stop;
+  if (*stop == ';') {
+    for (q = stop + 1;; q += 16) {
+      if (end - q < 16) return nullptr;
+      const auto ends = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), newline)));
+      if (ends != 0) {
+        line_end = q + std::countr_zero(ends);
+        break;
+      }
+    }
+  }
+  l.text = {p, static_cast<std::size_t>(line_end - p)};
+  if (start != stop) {
+    l.statement = start;
+    l.stop = stop;
+    l.size = static_cast<std::size_t>(last - start);
+    look_ahead(l, end);
+  }
+  return line_end + 1;
+}
+#else
+const char* Assembler::scan(const char*, const char*, Parsed&) const { return nullptr; }
+#endif
+
+std::size_t Assembler::take_lines(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  // Each line is read a few lines before it is taken, so that what it
+  // looks up is on its way from memory meanwhile.
+  constexpr std::size_t kAhead = 4;  // a power of two
+  Parsed ahead[kAhead];
+  std::size_t read = 0, taken = 0;
+  for (;; ++read) {
+    if (read - taken == kAhead) take(ahead[taken++ % kAhead]);
+    Parsed& l = ahead[read % kAhead];
+    const char* next = scan(p, end, l);
+    if (next == nullptr) {
+      // Near the end of the text: a line at a time.
+      const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      if (newline == nullptr) break;
+      next = static_cast<const char*>(newline) + 1;
+      parse(std::string_view(p, static_cast<std::size_t>(next - 1 - p)), l);
+    }
+    p = next;
+  }
+  while (taken < read) take(ahead[taken++ % kAhead]);
+  return static_cast<std::size_t>(p - text.data());
 }
 
 void Assembler::prefetch_label(std::string_view name) const {
@@ -198,10 +319,14 @@ void Assembler::take(const Parsed& l) {
   ++line_;
   text_ = l.text;
   if (l.statement == nullptr) return;
+  const std::string_view s(l.statement, l.size);
   if (l.whole) {
     if (const Code code = enc_.exact(l.key)) return emit(code);
+    // A branch written as the encoder keeps the text before its target
+    // (no whole text is such a text with a name or a number after it).
+    if (branch(s, s, static_cast<std::size_t>(l.statement - l.text.data()))) return;
   }
-  if (*l.statement == 'D' && quick_db(std::string_view(l.statement, l.size))) return;
+  if (*l.statement == 'D' && quick_db(s)) return;
   const char* const end = l.text.data() + l.text.size();
   const char* p = l.statement;
   // A label: a name and a colon.
@@ -224,18 +349,6 @@ void Assembler::line(std::string_view text) {
   take(l);
 }
 
-void Assembler::lines(std::span<const std::string_view> lines) {
-  if (lines.empty()) return;
-  // Each line is read while the one before it waits for the encoder's
-  // table.
-  Parsed ahead[2];
-  parse(lines[0], ahead[0]);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i + 1 < lines.size()) parse(lines[i + 1], ahead[(i + 1) % 2]);
-    take(ahead[i % 2]);
-  }
-}
-
 void Assembler::statement(const char* p, const char* end, bool looked_up) {
   const auto at = static_cast<std::size_t>(p - text_.data());
   Folded f;
@@ -250,7 +363,7 @@ void Assembler::statement(const char* p, const char* end, bool looked_up) {
     if (quick_db(c)) return;
   }
   const std::string_view s = trim_end(std::string_view(p, static_cast<std::size_t>(f.stop - p)));
-  if (!folded || !branch(f, s, at)) long_statement(s, at);
+  if (!folded || !branch(c, s, at)) long_statement(s, at);
 }
 
 bool Assembler::quick_db(std::string_view c) {
@@ -275,10 +388,9 @@ bool Assembler::quick_db(std::string_view c) {
   }
 }
 
-bool Assembler::branch(const Folded& f, std::string_view s, std::size_t at) {
+bool Assembler::branch(std::string_view c, std::string_view s, std::size_t at) {
   // The target: the last run of letters, digits and '_'; a number may have
   // a sign. As target_start() finds it in the text as written.
-  const std::string_view c(f.canon, f.size);
   std::size_t t = c.size();
   while (t > 0 && is_label_char(c[t - 1])) --t;
   if (t == 0 || t == c.size()) return false;
@@ -290,8 +402,9 @@ bool Assembler::branch(const Folded& f, std::string_view s, std::size_t at) {
       if (--prefix == 0) return false;
     }
   }
-  if (prefix >= Key::kWidth) return false;
-  const TargetForms* forms = enc_.target_forms(Key::of_padded(f.canon, prefix));
+  Key key;
+  if (!Key::of(c.substr(0, prefix), key)) return false;
+  const TargetForms* forms = enc_.target_forms(key);
   if (forms == nullptr) return false;
   // Everything up to the end of the statement is ASCII: a column is a byte.
   const std::size_t column = at + s.size() - (c.size() - prefix) + 1;

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory_resource>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,9 +102,10 @@ class Assembler {
   void expect(std::uint64_t bytes);
   // Takes the next line of the source (UTF-8, without its line end).
   void line(std::string_view text);
-  // Takes the next lines of the source, in order: the same as line() for
-  // each, only faster.
-  void lines(std::span<const std::string_view> lines);
+  // Takes every line of `text` that ends in "\n", in order: the same as
+  // line() for each, only faster. Returns the bytes taken, up to the last
+  // "\n".
+  std::size_t take_lines(std::string_view text);
   // The source has ended: fills in the branches to labels.
   void finish();
 
@@ -149,6 +149,13 @@ class Assembler {
   struct Parsed;
   // Reads the line `text` into `l`, changing nothing else.
   void parse(std::string_view text, Parsed& l) const;
+  // Reads the line that begins at `p` into `l` and returns where the next
+  // one begins; null when the text up to `end` is too short for the quick
+  // reading (the line then goes to parse()).
+  const char* scan(const char* p, const char* end, Parsed& l) const;
+  // Begins to fetch what taking the statement read into `l` looks up, and
+  // makes its key; the bytes up to `readable` may be read.
+  void look_ahead(Parsed& l, const char* readable) const;
   // Begins to fetch from memory where the label `name` is looked for.
   void prefetch_label(std::string_view name) const;
   // Takes the line read into `l`: its label and its statement.
@@ -163,10 +170,11 @@ class Assembler {
   // A statement that takes the long way: a directive, or an instruction
   // with what its text has beyond ASCII, or one too long for the one pass.
   void long_statement(std::string_view s, std::size_t column);
-  // The branch of the folded statement `f` (raw text `s` at byte `at`) to
-  // a label or a number the instruction reaches. False, with nothing done,
-  // for anything else: the long way then tells why.
-  bool branch(const Folded& f, std::string_view s, std::size_t at);
+  // The branch of the statement `c`, canonical or as the encoder keeps the
+  // text before its target (raw text `s` at byte `at` of the line, ASCII up
+  // to its end), to a label or to a number the instruction reaches. False,
+  // with nothing done, for anything else: the long way then tells why.
+  bool branch(std::string_view c, std::string_view s, std::size_t at);
   // The branch with the forms `forms` to the label `name`, its name at
   // `column` of the line.
   void to_label(const TargetForms* forms, std::string_view name, std::size_t column);

@@ -2,6 +2,7 @@
 #include "assemble/fold.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -10,6 +11,9 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "disasm/decode.h"
 #include "disasm/fetch.h"
@@ -120,7 +124,9 @@ class TextTable {
     std::uint16_t value = 0;  // index_of() the encoding, or the number of the forms
   };
 
-  TextTable() : tags_(kSlots), slots_(kSlots) {}
+  // The tags of the first slots are kept again after the last, so that
+  // sixteen tags can be read from any slot on.
+  TextTable() : tags_(kSlots + kGroup), slots_(kSlots) {}
 
   // Keeps `entry` for `text` unless the text has one already.
   void insert(std::string_view text, Entry entry) {
@@ -131,6 +137,7 @@ class TextTable {
       if (tags_[i] == 0) {
         if (++used_ > kSlots / 8 * 7) throw std::logic_error("the table of texts is too small");
         tags_[i] = tag(h);
+        if (i < kGroup) tags_[kSlots + i] = tags_[i];
         slots_[i] = {key, entry};
         return;
       }
@@ -144,13 +151,29 @@ class TextTable {
   Entry find(const Key& key, Kind kind) const {
     const std::uint64_t h = key.hash();
     const std::uint8_t t = tag(h);
-    for (std::size_t i = place(h);; i = (i + 1) & kMask) {
-      const std::uint8_t here = tags_[i];
-      if (here == 0) return {};
-      if (here == t && slots_[i].key == key) return slots_[i].entry.kind == kind ? slots_[i].entry : Entry{};
+    for (std::size_t i = place(h);; i = (i + kGroup) & kMask) {
+      // The slots from i on whose tag is the key's, up to the first free
+      // one: sixteen tags at a time.
+      unsigned same, free;
+#if defined(__SSE2__)
+      const __m128i tags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&tags_[i]));
+      same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(static_cast<char>(t)))));
+      free = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_setzero_si128())));
+#else
+      same = free = 0;
+      for (unsigned j = 0; j < kGroup; ++j) {
+        same |= static_cast<unsigned>(tags_[i + j] == t) << j;
+        free |= static_cast<unsigned>(tags_[i + j] == 0) << j;
+      }
+#endif
+      if (free != 0) same &= (free & (0u - free)) - 1;
+      for (; same != 0; same &= same - 1) {
+        const Slot& slot = slots_[(i + static_cast<unsigned>(std::countr_zero(same))) & kMask];
+        if (slot.key == key) return slot.entry.kind == kind ? slot.entry : Entry{};
+      }
+      if (free != 0) return {};
     }
   }
-  // Asks the processor to fetch the slot where `key` is looked for.
   // Where prefetch() looks.
   const std::uint8_t* tags() const { return tags_.data(); }
   const char* slots() const { return reinterpret_cast<const char*>(slots_.data()); }
@@ -162,6 +185,7 @@ class TextTable {
   }
 
  private:
+  static constexpr std::size_t kGroup = 16;
   static constexpr std::size_t kSlots = std::size_t{1} << Key::kPlaceBits;
   static constexpr std::size_t kMask = kSlots - 1;
   static std::size_t place(std::uint64_t h) { return Key::place(h); }
@@ -176,6 +200,7 @@ class TextTable {
  public:
   static constexpr std::size_t kSlotBytes = sizeof(Slot);
 
+ private:
   std::vector<std::uint8_t> tags_;  // 0: a free slot
   std::vector<Slot> slots_;
   std::size_t used_ = 0;

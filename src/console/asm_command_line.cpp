@@ -139,7 +139,7 @@ int parse(int argc, char** argv, Console& con, Options& opts) {
 }
 
 // Cuts the text into lines ("\n", "\r\n" or "\r") as it comes, a chunk at
-// a time, and hands the lines of each chunk to the assembler together.
+// a time: the lines a chunk holds whole go to the assembler together.
 class Lines {
  public:
   explicit Lines(assemble::Assembler& a) : a_(a) {}
@@ -148,15 +148,20 @@ class Lines {
     // the long way.
     if (after_cr_ || std::memchr(text.data(), '\r', text.size()) != nullptr) return take_any(text);
     std::size_t i = 0;
-    while (i < text.size()) {
-      const char* nl = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
-      if (nl == nullptr) break;
-      const auto end = static_cast<std::size_t>(nl - text.data());
-      ended(text.substr(i, end - i));
-      i = end + 1;
+    if (!held_.empty()) {  // the end of a line the last text began
+      const void* nl = std::memchr(text.data(), '\n', text.size());
+      if (nl == nullptr) {
+        held_.append(text);
+        return;
+      }
+      i = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data());
+      held_.append(text.substr(0, i));
+      a_.line(held_);
+      held_.clear();
+      ++i;
     }
-    hand_on();
-    if (i < text.size()) held_.append(text.substr(i));
+    i += a_.take_lines(text.substr(i));
+    held_.append(text.substr(i));
   }
   void finish() {
     if (!held_.empty()) a_.line(held_);
@@ -164,22 +169,6 @@ class Lines {
   }
 
  private:
-  // A line has ended with `text`: the whole line, or the end of the one
-  // that the chunks before began.
-  void ended(std::string_view text) {
-    if (held_.empty()) {
-      batch_.push_back(text);
-    } else {
-      held_.append(text);
-      a_.line(held_);
-      held_.clear();
-    }
-  }
-  // The lines of the chunk go to the assembler.
-  void hand_on() {
-    a_.lines(batch_);
-    batch_.clear();
-  }
   // Any of "\n", "\r\n" and "\r" ends a line.
   void take_any(std::string_view text) {
     std::size_t i = 0;
@@ -189,20 +178,24 @@ class Lines {
       std::size_t end = i;
       while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
       if (end == text.size()) break;
-      ended(text.substr(i, end - i));
+      if (held_.empty()) {
+        a_.line(text.substr(i, end - i));
+      } else {
+        held_.append(text.substr(i, end - i));
+        a_.line(held_);
+        held_.clear();
+      }
       if (text[end] == '\r') {
         if (end + 1 == text.size()) after_cr_ = true;
         else if (text[end + 1] == '\n') ++end;
       }
       i = end + 1;
     }
-    hand_on();
     if (i < text.size()) held_.append(text.substr(i));
   }
 
   assemble::Assembler& a_;
   std::string held_;
-  std::vector<std::string_view> batch_;
   bool after_cr_ = false;
 };
 
