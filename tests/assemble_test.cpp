@@ -110,6 +110,9 @@ TEST(Assemble, GoldenSources) {
       {"DB as it stands, tetrads above 15", "DB 1600, 0000\nDB 9999\n", "1600\n0000\n9999\n"},
       {"DB: a short last group on the line before it", "ADD X,Y\nDB 0600, 12\n", "0600\n060012\n"},
       {"an empty source", "; nothing\n\n", ""},
+      {"branches waiting for one label, and their places taken again",
+       "BR a\nBR a\nBR b\na: END\nBR b\nBR c\nb: END\nc: END\n",
+       "1403\n0005\n1403\n0003\n1403\n0006\n0512\n1403\n0003\n1403\n0002\n0512\n0512\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(program_of(c.source), c.program) << c.label;
 
@@ -147,6 +150,7 @@ TEST(Assemble, ErrorsWithTheirLinesAndColumns) {
       {"ORG x\n", "1:5: неверное число в ORG: нужно десятичное число от 0 до 4611686018427387904\n"},
       {"ORG 10\nBR 400\n", "2:4: адрес 400 вне досягаемости BR из адреса 10: от -244 до 266\n"},
       {"BR far\nDB 0000\n", "1:4: метка «far» не определена\n"},
+      {"BR x\nBR y\nBR x\n", "1:4: метка «x» не определена\n2:4: метка «y» не определена\n3:4: метка «x» не определена\n"},
       {"DB 12, 0600\n", "1:4: группа из 1-3 цифр может быть только последней группой программы\n"},
       {"DB 12\n", "1:4: программа из одной неполной группы не может быть записана: строки для неё нет\n"},
       {"DB 06x0\nDB\n", "1:4: в DB нужна кодовая группа из четырёх цифр\n2:3: в DB нужна кодовая группа из четырёх цифр\n"},
@@ -237,6 +241,93 @@ TEST(Assemble, OnePassFoldsAsTheLongWay) {
   EXPECT_GT(folded, 5000u);
   // A zero byte is a byte of the text like any other: no instruction.
   EXPECT_EQ(errors_of(std::string_view("END\0\n", 5)).substr(0, 4), "1:1:");
+}
+
+// The lines of a text taken together are taken as one by one: the quick
+// reading of a chunk, sixteen bytes at a time, and the reading of a line
+// near its end give the same program and the same errors as line().
+TEST(Assemble, ChunksTakeLinesAsOneByOne) {
+  const std::string_view kLines[] = {
+      "        ADD X,Y                 ; 0      0600",
+      "\t\tmov r05, @r03",
+      "                                        JSM 0315",
+      "L1:",
+      "  L2: BR L1 ; back",
+      "BR L3",
+      "L3:        BBIC 07,@R08 L1",
+      "        DB 1600, 0214           ; 5      нет строки листинга",
+      "DB 0600,0000",
+      "; only a comment that runs on and on past sixteen bytes",
+      "",
+      "   ",
+      "        MOV R05, \u2212(R12)",
+      "ADX X,Y",
+      "        BR nowhere",
+      "        SOBZ R06 L2             ; a comment; with a ';' in it",
+      "ЁЖ: END",
+      "        Unsupported command",
+      "        BR 4",
+  };
+  std::uint32_t seed = 99;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const std::size_t count = 1 + next(60);
+    for (std::size_t i = 0; i < count; ++i) (text += kLines[next(std::size(kLines))]) += '\n';
+    Assembler one, together;
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t end = text.find('\n', i);
+      one.line(std::string_view(text).substr(i, end - i));
+      i = end + 1;
+    }
+    // Taken in pieces cut anywhere, as the reads of a file come.
+    std::string held;
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t piece = std::min<std::size_t>(1 + next(200), text.size() - i);
+      held.append(text, i, piece);
+      held.erase(0, together.take_lines(held));
+      i += piece;
+    }
+    EXPECT_TRUE(held.empty());
+    one.finish();
+    together.finish();
+    EXPECT_EQ(together.digits(), one.digits()) << text;
+    ASSERT_EQ(together.errors().size(), one.errors().size()) << text;
+    for (std::size_t i = 0; i < one.errors().size(); ++i) {
+      EXPECT_EQ(together.errors()[i].line, one.errors()[i].line) << text;
+      EXPECT_EQ(together.errors()[i].column, one.errors()[i].column) << text;
+      EXPECT_EQ(together.errors()[i].message, one.errors()[i].message) << text;
+    }
+  }
+}
+
+// A branch written as the text before its target keeps it is taken as a
+// branch before the text is folded: that holds because no whole text is
+// such a text with a name or a number after it.
+TEST(Assemble, NoWholeTextEndsAsABranch) {
+  const Encoder& enc = Encoder::get();
+  std::size_t whole = 0;
+  for (unsigned first = 0; first < 256; ++first)
+    for (unsigned second = 0; second < 256; ++second) {
+      char digits[9];
+      std::snprintf(digits, sizeof digits, "%02u%02u%02u%02u", first / 16, first % 16, second / 16, second % 16);
+      const disasm::Fetch f = disasm::fetch_at(digits, 0, 0);
+      const disasm::Decoded d = disasm::decode(f);
+      if (d.row == nullptr || d.row->target != disasm::Field::none) continue;
+      disasm::Mnemonic m;
+      m.end_at(disasm::put_text(m.data(), *d.row, {f.B2, f.A2, 0}));
+      std::string c;
+      canonical(m.view(), c);
+      const std::size_t t = target_start(c);
+      if (t > 0 && t < c.size()) {
+        EXPECT_EQ(enc.target_forms(std::string_view(c).substr(0, t)), nullptr) << c;
+      }
+      ++whole;
+    }
+  EXPECT_GT(whole, 20000u);
 }
 
 // Spacing and case are free and never make two texts meet; the space after

@@ -426,12 +426,20 @@ void Assembler::to_label(const TargetForms* forms, std::string_view name, std::s
   const std::uint32_t id = label_id(name);
   const std::size_t here = digits().size();
   emit("00000000", 2);
-  if (labels_[id].line != 0) {
-    put_branch(here, forms, labels_[id], address_ - 2, line_, column);
+  Label& label = labels_[id];
+  if (label.line != 0) return put_branch(here, forms, label, address_ - 2, line_, column);
+  // Waits for the label, first in its chain.
+  std::uint32_t place = free_fixup_;
+  if (place != 0) {
+    free_fixup_ = fixups_[place - 1].next;
   } else {
-    fixups_.push_back({here, forms, id, static_cast<std::uint32_t>(line_), static_cast<std::uint32_t>(column),
-                       address_ - 2});
+    if (fixups_.size() >= 0xFFFFFFFFu) throw std::bad_alloc();
+    fixups_.push_back({});
+    place = static_cast<std::uint32_t>(fixups_.size());
   }
+  fixups_[place - 1] = {here, forms, address_ - 2, static_cast<std::uint32_t>(line_),
+                        static_cast<std::uint32_t>(column), label.waiting};
+  label.waiting = place;
 }
 
 void Assembler::define(std::string_view name, std::size_t at) {
@@ -441,6 +449,16 @@ void Assembler::define(std::string_view name, std::size_t at) {
   } else {
     label.address = address_;
     label.line = line_;
+    // The branches that waited for it, and their places free again.
+    for (std::uint32_t place = label.waiting; place != 0;) {
+      Fixup& f = fixups_[place - 1];
+      put_branch(f.at, f.forms, label, f.address, f.line, f.column);
+      const std::uint32_t next = f.next;
+      f.next = free_fixup_;
+      free_fixup_ = place;
+      place = next;
+    }
+    label.waiting = 0;
   }
 }
 
@@ -709,9 +727,13 @@ std::uint32_t Assembler::label_id(std::string_view name) {
 
 void Assembler::put_branch(std::size_t at, const TargetForms* forms, const Label& l, std::int64_t address,
                            std::size_t line, std::size_t column) {
-  const Encoder& enc = Encoder::get();
+  const Encoder& enc = enc_;
   const Code code = enc.with_target(forms, l.address - address);
   if (!code) {
+    if (errors_.size() >= kMaxErrors) {  // only counted: no message made
+      left_out_ = true;
+      return;
+    }
     const Reach r = enc.reach(forms);
     error_at(line, column,
              "адрес " + std::to_string(l.address) + " (метка " + quoted(name_of(l)) + ") вне досягаемости " +
@@ -730,13 +752,22 @@ void Assembler::expect(std::uint64_t bytes) {
 }
 
 void Assembler::finish() {
-  for (const Fixup& f : fixups_) {
-    const Label& label = labels_[f.label];
-    if (label.line == 0) {
-      error_at(f.line, f.column, "метка " + quoted(name_of(label)) + " не определена");
-      continue;
+  // The branches still waiting: to labels never defined, told in the order
+  // of their lines.
+  struct Undefined {
+    std::uint32_t line, column, label;
+  };
+  std::vector<Undefined> undefined;
+  for (std::uint32_t id = 0; id < labels_.size(); ++id)
+    for (std::uint32_t place = labels_[id].waiting; place != 0; place = fixups_[place - 1].next)
+      undefined.push_back({fixups_[place - 1].line, fixups_[place - 1].column, id});
+  std::sort(undefined.begin(), undefined.end(), [](const Undefined& a, const Undefined& b) { return a.line < b.line; });
+  for (const Undefined& u : undefined) {
+    if (errors_.size() >= kMaxErrors) {
+      left_out_ = true;
+      break;
     }
-    put_branch(f.at, f.forms, label, f.address, f.line, f.column);
+    error_at(u.line, u.column, "метка " + quoted(name_of(labels_[u.label])) + " не определена");
   }
   if (!digits().empty() && digits().size() < 4)
     error_at(short_line_, short_column_, "программа из одной неполной группы не может быть записана: строки для неё нет");

@@ -135,16 +135,19 @@ class Assembler {
     std::size_t line = 0;     // of its definition; 0: used, not yet defined
     std::size_t name_at = 0;  // in names_
     std::uint32_t name_size = 0;
+    std::uint32_t waiting = 0;  // the first branch waiting for its definition in fixups_, + 1; 0: none
   };
-  // A branch to a label defined further on, filled in at the end.
+  // A branch to a label not defined yet, filled in when it is. The
+  // branches waiting for one label are a chain through `next`, and so
+  // are the free places, which the next branches take: the array holds
+  // only what waits at one time, not every branch forward.
   struct Fixup {
-    std::size_t at;                 // where its groups go in digits_
-    const TargetForms* forms;       // of the text before the target
-    std::uint32_t label;            // in labels_
-    std::uint32_t line, column;
-    std::int64_t address;           // of the instruction
+    std::size_t at = 0;                  // where its groups go in digits_
+    const TargetForms* forms = nullptr;  // of the text before the target
+    std::int64_t address = 0;            // of the instruction
+    std::uint32_t line = 0, column = 0;
+    std::uint32_t next = 0;  // + 1; 0: the end of the chain
   };
-
   // A line as it is read, before anything is done with it (parse()).
   struct Parsed;
   // Reads the line `text` into `l`, changing nothing else.
@@ -218,6 +221,7 @@ class Assembler {
   std::vector<std::uint64_t> label_slots_;
   unsigned label_bits_ = 0;
   io::GrowingArray<Fixup> fixups_;
+  std::uint32_t free_fixup_ = 0;  // the first free place in fixups_, + 1; 0: none
   std::vector<Diagnostic> errors_;
   bool left_out_ = false;
   std::string canon_;  // reused
