@@ -181,7 +181,8 @@ if [ -n "${cli_us[2000000]:-}" ] && [ -x "$bin/irga5asm" ]; then
     cd "$dir"
     "$bin/irga5dis" --asm -o prog.asm prog.txt
     "$bin/irga5asm" -o back.txt prog.asm
-    cmp -s back.txt prog.txt || { echo "irga5asm did not give the program back" >&2; exit 1; }
+    # The program's groups, without the title line above them.
+    tail -n +2 prog.txt | cmp -s - back.txt || { echo "irga5asm did not give the program back" >&2; exit 1; }
     : >asm.walls; : >assemble.walls
     for _ in $(seq "$runs"); do
       t0=$(now); "${pin[@]}" "$bin/irga5dis" --asm -o prog.asm prog.txt; t1=$(now)

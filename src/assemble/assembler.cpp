@@ -175,6 +175,7 @@ struct Assembler::Parsed {
   const char* stop = nullptr;       // its ';', or the end of the line
   std::size_t size = 0;             // up to `stop`, without the blanks at its end
   bool whole = false;               // `key` is the statement's text
+  bool padded = false;              // a key's width of bytes may be read from the statement on
   Key key;
 };
 
@@ -209,9 +210,8 @@ void Assembler::look_ahead(Parsed& l, const char* readable) const {
     return;
   }
   if (l.size < Key::kWidth && !s.starts_with("DB") && !s.starts_with("ORG")) {
-    l.whole = readable - l.statement >= static_cast<std::ptrdiff_t>(Key::kWidth)
-                  ? (l.key = Key::of_padded(l.statement, l.size), true)
-                  : Key::of(s, l.key);
+    l.padded = readable - l.statement >= static_cast<std::ptrdiff_t>(Key::kWidth);
+    l.whole = l.padded ? (l.key = Key::of_padded(l.statement, l.size), true) : Key::of(s, l.key);
     enc_.prefetch(l.key);
   }
 }
@@ -324,7 +324,7 @@ void Assembler::take(const Parsed& l) {
     if (const Code code = enc_.exact(l.key)) return emit(code);
     // A branch written as the encoder keeps the text before its target
     // (no whole text is such a text with a name or a number after it).
-    if (branch(s, s, static_cast<std::size_t>(l.statement - l.text.data()))) return;
+    if (branch(s, s, static_cast<std::size_t>(l.statement - l.text.data()), l.padded)) return;
   }
   if (*l.statement == 'D' && quick_db(s)) return;
   const char* const end = l.text.data() + l.text.size();
@@ -363,7 +363,7 @@ void Assembler::statement(const char* p, const char* end, bool looked_up) {
     if (quick_db(c)) return;
   }
   const std::string_view s = trim_end(std::string_view(p, static_cast<std::size_t>(f.stop - p)));
-  if (!folded || !branch(c, s, at)) long_statement(s, at);
+  if (!folded || !branch(c, s, at, true)) long_statement(s, at);
 }
 
 bool Assembler::quick_db(std::string_view c) {
@@ -388,7 +388,7 @@ bool Assembler::quick_db(std::string_view c) {
   }
 }
 
-bool Assembler::branch(std::string_view c, std::string_view s, std::size_t at) {
+bool Assembler::branch(std::string_view c, std::string_view s, std::size_t at, bool padded) {
   // The target: the last run of letters, digits and '_'; a number may have
   // a sign. As target_start() finds it in the text as written.
   std::size_t t = c.size();
@@ -403,7 +403,11 @@ bool Assembler::branch(std::string_view c, std::string_view s, std::size_t at) {
     }
   }
   Key key;
-  if (!Key::of(c.substr(0, prefix), key)) return false;
+  if (padded && prefix < Key::kWidth) {
+    key = Key::of_padded(c.data(), prefix);
+  } else if (!Key::of(c.substr(0, prefix), key)) {
+    return false;
+  }
   const TargetForms* forms = enc_.target_forms(key);
   if (forms == nullptr) return false;
   // Everything up to the end of the statement is ASCII: a column is a byte.

@@ -175,9 +175,10 @@ class Assembler {
   void long_statement(std::string_view s, std::size_t column);
   // The branch of the statement `c`, canonical or as the encoder keeps the
   // text before its target (raw text `s` at byte `at` of the line, ASCII up
-  // to its end), to a label or to a number the instruction reaches. False,
+  // to its end), to a label or to a number the instruction reaches; a key's
+  // width of bytes may be read from `c` on when `padded`. False,
   // with nothing done, for anything else: the long way then tells why.
-  bool branch(std::string_view c, std::string_view s, std::size_t at);
+  bool branch(std::string_view c, std::string_view s, std::size_t at, bool padded);
   // The branch with the forms `forms` to the label `name`, its name at
   // `column` of the line.
   void to_label(const TargetForms* forms, std::string_view name, std::size_t column);
