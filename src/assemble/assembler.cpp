@@ -366,25 +366,32 @@ void Assembler::statement(const char* p, const char* end, bool looked_up) {
   if (!folded || !branch(c, s, at, true)) long_statement(s, at);
 }
 
+// Performance-critical: runs once per DB line.
 bool Assembler::quick_db(std::string_view c) {
   // "DB", then groups of four digits, each after ", ", "," or, the first,
   // a space: as irga5dis --asm writes them.
-  if (!c.starts_with("DB ") || short_group_) return false;
-  std::size_t i = 3;
+  if (c.size() < 7 || std::memcmp(c.data(), "DB ", 3) != 0 || short_group_) return false;
+  const char* const end = c.data() + c.size();
+  const auto four_digits = [](const char* g) {
+    std::uint32_t w;
+    std::memcpy(&w, g, 4);
+    const std::uint32_t x = w ^ 0x30303030u;  // a digit's byte is 0 to 9
+    return ((x + 0x76767676u) | x) & 0x80808080u ? false : true;
+  };
+  const char* g = c.data() + 3;
   for (;;) {
-    if (c.size() - i < 4 || !is_digit(c[i]) || !is_digit(c[i + 1]) || !is_digit(c[i + 2]) || !is_digit(c[i + 3]))
-      return false;
-    i += 4;
-    if (i == c.size()) break;
-    if (c[i] != ',') return false;
-    i += i + 1 < c.size() && c[i + 1] == ' ' ? 2 : 1;
+    if (end - g < 4 || !four_digits(g)) return false;
+    g += 4;
+    if (g == end) break;
+    if (*g != ',') return false;
+    g += end - g > 1 && g[1] == ' ' ? 2 : 1;
   }
-  for (i = 3;;) {
-    digits_.put(c.data() + i, 4);
+  for (g = c.data() + 3;;) {
+    digits_.put(g, 4);
     ++address_;
-    i += 4;
-    if (i == c.size()) return true;
-    i += c[i + 1] == ' ' ? 2 : 1;
+    g += 4;
+    if (g == end) return true;
+    g += g[1] == ' ' ? 2 : 1;
   }
 }
 
@@ -724,7 +731,11 @@ std::uint32_t Assembler::label_id(std::string_view name) {
     }
     if (slot >> 32 == hi) {
       const std::uint32_t id = static_cast<std::uint32_t>(slot) - 1;
-      if (name_of(labels_[id]) == name) return id;
+      const std::string_view known = name_of(labels_[id]);
+      if (known.size() == name.size() &&
+          (name.size() <= 8 ? name_word(known.data(), known.size()) == name_word(name.data(), name.size())
+                            : std::memcmp(known.data(), name.data(), name.size()) == 0))
+        return id;
     }
   }
 }

@@ -50,7 +50,9 @@ void canonical(std::string_view s, std::string& out, bool keep_last_space = fals
 // it makes the canonical form in.
 struct Key {
   static constexpr std::size_t kWidth = 24;
-  std::uint64_t word[3] = {};
+  // Three words, not an array: a function with a key of its own needs no
+  // guard of its stack for it.
+  std::uint64_t first = 0, second = 0, third = 0;
   bool operator==(const Key&) const = default;
   // The key of `text`; false when the text is too long for one.
   static bool of(std::string_view text, Key& key);
@@ -65,11 +67,11 @@ struct Key {
       return w & (left >= 8 ? ~std::uint64_t{0} : first_bytes(left));
     };
     const std::uint64_t size_byte = std::endian::native == std::endian::little ? std::uint64_t{size} << 56 : size;
-    return Key{{word_at(0), word_at(1), word_at(2) | size_byte}};
+    return Key{word_at(0), word_at(1), word_at(2) | size_byte};
   }
   // The hash by which a key is found: every byte moves its high bits.
   std::uint64_t hash() const {
-    return (word[0] * 0x9E3779B97F4A7C15u) ^ (word[1] * 0xC2B2AE3D27D4EB4Fu) ^ (word[2] * 0x165667B19E3779F9u);
+    return (first * 0x9E3779B97F4A7C15u) ^ (second * 0xC2B2AE3D27D4EB4Fu) ^ (third * 0x165667B19E3779F9u);
   }
   // The encoder's table of texts has 2^kPlaceBits slots; a key is looked
   // for from the slot place(hash()) on.
