@@ -203,15 +203,17 @@ void Assembler::look_ahead(Parsed& l, const char* readable) const {
   // A text the encoder may know as it stands (the directives aside): its
   // place in the encoder's table is fetched from memory while the line
   // before is taken. A label has a colon, which no text has.
-  const std::string_view s(l.statement, l.size);
-  if (s.back() == ':') {
+  const char* const s = l.statement;
+  const std::size_t size = l.size;
+  if (s[size - 1] == ':') {
     // A label alone: where its name is looked for.
-    prefetch_label(s.substr(0, l.size - 1));
+    prefetch_label(std::string_view(s, size - 1));
     return;
   }
-  if (l.size < Key::kWidth && !s.starts_with("DB") && !s.starts_with("ORG")) {
+  const bool directive = (s[0] == 'D' && size >= 2 && s[1] == 'B') || (s[0] == 'O' && size >= 3 && s[1] == 'R' && s[2] == 'G');
+  if (size < Key::kWidth && !directive) {
     l.padded = readable - l.statement >= static_cast<std::ptrdiff_t>(Key::kWidth);
-    l.whole = l.padded ? (l.key = Key::of_padded(l.statement, l.size), true) : Key::of(s, l.key);
+    l.whole = l.padded ? (l.key = Key::of_padded(s, size), true) : Key::of(std::string_view(s, size), l.key);
     enc_.prefetch(l.key);
   }
 }
@@ -428,7 +430,7 @@ bool Assembler::branch(std::string_view c, std::string_view s, std::size_t at, b
     emit(code);
     return true;
   }
-  to_label(forms, s.substr(s.size() - (c.size() - t)), column);
+  to_label(forms, std::string_view(s.data() + s.size() - (c.size() - t), c.size() - t), column);
   return true;
 }
 
