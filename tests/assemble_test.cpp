@@ -304,29 +304,38 @@ TEST(Assemble, ChunksTakeLinesAsOneByOne) {
   }
 }
 
+// Calls f(text) with the text the listing writes, at address 0, for every
+// encoding with a line and no branch target.
+template <class F>
+void each_text_without_target(F f) {
+  for (unsigned first = 0; first < 256; ++first)
+    for (unsigned second = 0; second < 256; ++second) {
+      char digits[9];
+      std::snprintf(digits, sizeof digits, "%02u%02u%02u%02u", first / 16, first % 16, second / 16, second % 16);
+      const disasm::Fetch fetched = disasm::fetch_at(digits, 0, 0);
+      const disasm::Decoded d = disasm::decode(fetched);
+      if (d.row == nullptr || d.row->target != disasm::Field::none) continue;
+      disasm::Mnemonic m;
+      m.end_at(disasm::put_text(m.data(), *d.row, {fetched.B2, fetched.A2, 0}));
+      f(m.view());
+    }
+}
+
 // A branch written as the text before its target keeps it is taken as a
 // branch before the text is folded: that holds because no whole text is
 // such a text with a name or a number after it.
 TEST(Assemble, NoWholeTextEndsAsABranch) {
   const Encoder& enc = Encoder::get();
   std::size_t whole = 0;
-  for (unsigned first = 0; first < 256; ++first)
-    for (unsigned second = 0; second < 256; ++second) {
-      char digits[9];
-      std::snprintf(digits, sizeof digits, "%02u%02u%02u%02u", first / 16, first % 16, second / 16, second % 16);
-      const disasm::Fetch f = disasm::fetch_at(digits, 0, 0);
-      const disasm::Decoded d = disasm::decode(f);
-      if (d.row == nullptr || d.row->target != disasm::Field::none) continue;
-      disasm::Mnemonic m;
-      m.end_at(disasm::put_text(m.data(), *d.row, {f.B2, f.A2, 0}));
-      std::string c;
-      canonical(m.view(), c);
-      const std::size_t t = target_start(c);
-      if (t > 0 && t < c.size()) {
-        EXPECT_EQ(enc.target_forms(std::string_view(c).substr(0, t)), nullptr) << c;
-      }
-      ++whole;
+  each_text_without_target([&](std::string_view text) {
+    std::string c;
+    canonical(text, c);
+    const std::size_t t = target_start(c);
+    if (t > 0 && t < c.size()) {
+      EXPECT_EQ(enc.target_forms(std::string_view(c).substr(0, t)), nullptr) << c;
     }
+    ++whole;
+  });
   EXPECT_GT(whole, 20000u);
 }
 
@@ -334,20 +343,12 @@ TEST(Assemble, NoWholeTextEndsAsABranch) {
 // a comma is the one blank that matters.
 TEST(Assemble, CanonicalTextsStayApart) {
   std::set<std::string> raw, canon;
-  for (unsigned first = 0; first < 256; ++first)
-    for (unsigned second = 0; second < 256; ++second) {
-      char digits[9];
-      std::snprintf(digits, sizeof digits, "%02u%02u%02u%02u", first / 16, first % 16, second / 16, second % 16);
-      const disasm::Fetch f = disasm::fetch_at(digits, 0, 0);
-      const disasm::Decoded d = disasm::decode(f);
-      if (d.row == nullptr || d.row->target != disasm::Field::none) continue;
-      disasm::Mnemonic m;
-      m.end_at(disasm::put_text(m.data(), *d.row, {f.B2, f.A2, 0}));
-      raw.emplace(m.view());
-      std::string c;
-      canonical(m.view(), c);
-      canon.insert(c);
-    }
+  each_text_without_target([&](std::string_view text) {
+    raw.emplace(text);
+    std::string c;
+    canonical(text, c);
+    canon.insert(c);
+  });
   EXPECT_EQ(canon.size(), raw.size());
 }
 
