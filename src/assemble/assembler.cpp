@@ -389,7 +389,7 @@ bool Assembler::quick_db(std::string_view c) {
     g += end - g > 1 && g[1] == ' ' ? 2 : 1;
   }
   for (g = c.data() + 3;;) {
-    digits_.put(g, 4);
+    digits_.put_group(g);
     ++address_;
     g += 4;
     if (g == end) return true;

@@ -39,7 +39,7 @@ class DigitBuffer {
  public:
   explicit DigitBuffer(std::pmr::memory_resource* memory) : memory_(memory) {}
   ~DigitBuffer() {
-    if (data_ != nullptr) memory_->deallocate(data_, capacity_);
+    if (data_ != nullptr) memory_->deallocate(data_, capacity_, 1);
   }
   DigitBuffer(DigitBuffer&& other) noexcept
       : memory_(other.memory_), data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
@@ -50,6 +50,13 @@ class DigitBuffer {
 
   void reserve(std::size_t digits) {
     if (digits + 8 > capacity_) grow(digits + 8);
+  }
+  // Appends the code group of four digits at `p`.
+  void put_group(const char* p) {
+    if (capacity_ - size_ < 8) [[unlikely]]
+      grow(2 * capacity_);
+    std::memcpy(data_ + size_, p, 4);
+    size_ += 4;
   }
   // Appends the first `n` (at most 8) of the eight bytes at `p`.
   void put(const char* p, std::size_t n) {
@@ -72,7 +79,7 @@ class DigitBuffer {
     char* more = static_cast<char*>(memory_->allocate(capacity, 1));
     if (data_ != nullptr) {
       std::memcpy(more, data_, size_);
-      memory_->deallocate(data_, capacity_);
+      memory_->deallocate(data_, capacity_, 1);
     }
     data_ = more;
     capacity_ = capacity;
