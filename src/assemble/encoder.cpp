@@ -5,8 +5,14 @@
 #include <bit>
 #include <array>
 #include <charconv>
+#include <sys/mman.h>
+
 #include <cstring>
+#include <limits>
 #include <map>
+#include <memory_resource>
+#include <new>
+#include <span>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -27,9 +33,9 @@ namespace irga5::assemble {
 // distance from the instruction to the target it reaches.
 struct TargetForms {
   std::int64_t lo = 0;
-  std::vector<Code> by_distance;  // [distance - lo]; bytes 0 where no form reaches
-  std::vector<bool> backward;     // the form kept there is a backward branch
-  std::string word;               // the mnemonic, for messages
+  std::span<Code> by_distance;  // [distance - lo]; bytes 0 where no form reaches
+  std::span<bool> backward;     // the form kept there is a backward branch
+  std::string word;             // the mnemonic, for messages
 };
 
 namespace {
@@ -104,6 +110,21 @@ Code code_at(std::size_t index, std::uint8_t bytes) {
   return c;
 }
 
+// The text a key holds: its bytes lie in its words as in the text, and
+// its last byte is its size.
+static_assert(sizeof(Key) == Key::kWidth);
+std::string_view text_of_key(const Key& key) {
+  const auto* bytes = reinterpret_cast<const char*>(&key);
+  return {bytes, static_cast<unsigned char>(bytes[Key::kWidth - 1])};
+}
+
+// The key of a canonical text the table keeps: one that fits, not empty.
+Key key_of(std::string_view text) {
+  Key key;
+  if (text.empty() || !Key::of(text, key)) throw std::logic_error("a text wider than a slot: " + std::string(text));
+  return key;
+}
+
 // The canonical texts and what each stands for, found through an
 // open-addressing table whose slots hold the texts themselves as keys.
 // Beside the slots, a byte for each holds seven bits of its text's hash:
@@ -124,14 +145,16 @@ class TextTable {
     std::uint16_t value = 0;  // index_of() the encoding, or the number of the forms
   };
 
-  // The tags of the first slots are kept again after the last, so that
-  // sixteen tags can be read from any slot on.
-  TextTable() : tags_(kSlots + kGroup), slots_(kSlots) {}
+  // The table in `memory` (kBytes, zero): the slots, then the tags. The
+  // tags of the first slots are kept again after the last, so that sixteen
+  // tags can be read from any slot on.
+  explicit TextTable(char* memory)
+      : tags_(reinterpret_cast<std::uint8_t*>(memory + kSlots * sizeof(Slot))),
+        slots_(reinterpret_cast<Slot*>(memory)) {}
 
-  // Keeps `entry` for `text` unless the text has one already.
-  void insert(std::string_view text, Entry entry) {
-    Key key;
-    if (text.empty() || !Key::of(text, key)) throw std::logic_error("a text wider than a slot: " + std::string(text));
+  // Keeps `entry` for the text of `key` unless the text has one already,
+  // and returns the entry the text has; `added` tells which.
+  Entry insert(const Key& key, Entry entry, bool& added) {
     const std::uint64_t h = key.hash();
     for (std::size_t i = place(h);; i = (i + 1) & kMask) {
       if (tags_[i] == 0) {
@@ -139,11 +162,14 @@ class TextTable {
         tags_[i] = tag(h);
         if (i < kGroup) tags_[kSlots + i] = tags_[i];
         slots_[i] = {key, entry};
-        return;
+        added = true;
+        return entry;
       }
       if (slots_[i].key == key) {
-        if (slots_[i].entry.kind != entry.kind) throw std::logic_error("a text both whole and before a target: " + std::string(text));
-        return;
+        if (slots_[i].entry.kind != entry.kind)
+          throw std::logic_error("a text both whole and before a target: " + std::string(text_of_key(key)));
+        added = false;
+        return slots_[i].entry;
       }
     }
   }
@@ -175,14 +201,8 @@ class TextTable {
     }
   }
   // Where prefetch() looks.
-  const std::uint8_t* tags() const { return tags_.data(); }
-  const char* slots() const { return reinterpret_cast<const char*>(slots_.data()); }
-  // Calls f(code) for the encoding of every whole text.
-  template <class F>
-  void for_each_exact(F f) const {
-    for (std::size_t i = 0; i < kSlots; ++i)
-      if (tags_[i] != 0 && slots_[i].entry.kind == Kind::exact) f(code_at(slots_[i].entry.value, slots_[i].entry.bytes));
-  }
+  const std::uint8_t* tags() const { return tags_; }
+  const char* slots() const { return reinterpret_cast<const char*>(slots_); }
 
  private:
   static constexpr std::size_t kGroup = 16;
@@ -199,18 +219,57 @@ class TextTable {
 
  public:
   static constexpr std::size_t kSlotBytes = sizeof(Slot);
+  // The memory the table takes.
+  static constexpr std::size_t kBytes = kSlots * sizeof(Slot) + kSlots + kGroup;
 
  private:
-  std::vector<std::uint8_t> tags_;  // 0: a free slot
-  std::vector<Slot> slots_;
+  std::uint8_t* tags_;  // 0: a free slot
+  Slot* slots_;
   std::size_t used_ = 0;
+};
+
+// The memory of the encoder's tables in one block fresh from the system,
+// so zero: the table of texts, the bytes of writes_back_, and an arena for
+// the forms of the texts before a target (which asks the heap only once the
+// block is full). The block is one huge page where the system allows: the
+// first touch of each of the 280 ordinary pages the tables would take
+// otherwise costs a fault, about as much as the rest of the encoder's
+// making.
+class Block {
+ public:
+  static constexpr std::size_t kBytes = std::size_t{2} << 20;  // a huge page
+  static constexpr std::size_t kWritesBack = TextTable::kBytes;
+  static constexpr std::size_t kArena = kWritesBack + 256 * 256;
+  static_assert(kArena < kBytes);
+
+  Block() {
+    // Mapped a huge page longer, so that a huge page's boundary falls in
+    // it; the rest is given back at once.
+    void* const m = mmap(nullptr, 2 * kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    const auto mapped = reinterpret_cast<std::uintptr_t>(m);
+    const std::uintptr_t start = (mapped + kBytes - 1) & ~std::uintptr_t{kBytes - 1};
+    if (start != mapped) munmap(m, start - mapped);
+    munmap(reinterpret_cast<void*>(start + kBytes), mapped + kBytes - start);
+    data_ = reinterpret_cast<char*>(start);
+    madvise(data_, kBytes, MADV_HUGEPAGE);  // only a hint: where there are none, ordinary pages
+  }
+  ~Block() { munmap(data_, kBytes); }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  char* data() const { return data_; }
+
+ private:
+  char* data_ = nullptr;
 };
 
 }  // namespace
 
 struct Encoder::Index {
-  TextTable texts;
-  std::vector<TargetForms> targets;  // by the number a text before a target has in `texts`
+  Block block;
+  TextTable texts{block.data()};
+  std::pmr::monotonic_buffer_resource arena{block.data() + Block::kArena, Block::kBytes - Block::kArena};
+  std::pmr::vector<TargetForms> targets{&arena};  // by the number a text before a target has in `texts`
 };
 
 bool Key::of(std::string_view text, Key& key) {
@@ -271,12 +330,12 @@ std::size_t target_start(std::string_view s) {
 
 namespace {
 
-// Calls visit(first, code, row, op, text) for every encoding with a line,
-// lowest first (first byte, then second byte): the first byte as 16 * high
-// + low tetrad, its code groups, its row, the operands at address 0 and the
-// text the listing writes for it.
+// Calls visit(first, second, f, row) for every encoding with a line,
+// lowest first (first byte, then second byte): each byte as 16 * high +
+// low tetrad (`second` 0 for a single byte), the fetch window at address 0
+// and the row.
 template <class Visit>
-void each_encoding(Visit visit) {
+void each_line(Visit visit) {
   const auto put2 = [](char* p, unsigned v) {
     p[0] = static_cast<char>('0' + v / 10);
     p[1] = static_cast<char>('0' + v % 10);
@@ -291,19 +350,101 @@ void each_encoding(Visit visit) {
         put2(digits + 4, second / 16);
         put2(digits + 6, second % 16);
       }
-      const std::string_view window(digits, single ? 4 : 8);
-      const disasm::Fetch f = disasm::fetch_at(window, 0, 0);
+      const disasm::Fetch f = disasm::fetch_at({digits, single ? 4u : 8u}, 0, 0);
       const disasm::Decoded d = disasm::decode(f);
       if (d.row == nullptr) continue;  // no line: no text to assemble from
-      Code code;
-      std::copy(window.begin(), window.end(), code.digits);
-      code.bytes = single ? 1 : 2;
-      disasm::Mnemonic m;
-      const disasm::Operands op{f.B2, f.A2, 0};
-      m.end_at(disasm::put_text(m.data(), *d.row, op));
-      visit(first, code, *d.row, op, m.view());
+      visit(first, second, f, *d.row);
     }
   }
+}
+
+// Calls visit(first, code, row, op, text) for every encoding with a line,
+// in the order of each_line(): the first byte as 16 * high + low tetrad,
+// its code groups, its row, the operands at address 0 and the text the
+// listing writes for it.
+template <class Visit>
+void each_encoding(Visit visit) {
+  each_line([&visit](unsigned first, unsigned, const disasm::Fetch& f, const Row& row) {
+    Code code;
+    std::copy(f.command1.begin(), f.command1.end(), code.digits);
+    std::copy(f.command2.begin(), f.command2.end(), code.digits + 4);
+    code.bytes = f.command2.empty() ? 1 : 2;
+    disasm::Mnemonic m;
+    const disasm::Operands op{f.B2, f.A2, 0};
+    m.end_at(disasm::put_text(m.data(), row, op));
+    visit(first, code, row, op, m.view());
+  });
+}
+
+// The canonical text of a row with a mark where each digit that the second
+// byte puts into it goes: a digit of a copied tetrad, or a bit number. The
+// encodings of a row follow each other in the walk, and but for those
+// digits they all have one text (a row with a branch target: one text
+// before the target), so the encoder makes it once for the row and fills
+// in the digits of each encoding, without the renderer and the fold. A row
+// it does not fit (a text too wide for a key, anything after the target)
+// has each of its texts made the long way.
+struct Pattern {
+  // The marks: 0 to 3 the digits of the second byte's code group, kBit
+  // the bit number.
+  static constexpr std::uint8_t kBit = 4;
+  bool fits = false;
+  bool bit = false;  // a bit number is filled in
+  std::uint8_t size = 0;
+  std::uint8_t marks = 0;
+  std::uint8_t at[6] = {}, digit[6] = {};  // where each mark is, and what goes there
+  char text[Key::kWidth] = {};             // zero at the marks and after the text
+};
+
+Pattern pattern_of(const Row& row) {
+  Pattern p;
+  std::string raw;  // each mark as the byte 1 + its digit, which no text of a row has
+  std::size_t marks = 0;
+  bool cut = false;  // the target is passed
+  bool fits = true;
+  const auto text = [&](std::string_view s) {
+    fits = fits && (s.empty() || !cut);
+    raw += s;
+  };
+  const auto field = [&](Field f) {
+    if (f == Field::none) return;
+    fits = fits && !cut;
+    if (f == Field::B2 || f == Field::A2) {
+      const char d = f == Field::B2 ? 1 : 3;
+      raw += d;
+      raw += static_cast<char>(d + 1);
+      marks += 2;
+    } else if (f == Field::bit) {
+      raw += static_cast<char>(1 + Pattern::kBit);
+      ++marks;
+      p.bit = true;
+    } else {
+      cut = true;  // a target: the text before it is kept, its last space too
+    }
+  };
+  text(row.before.view());
+  field(row.first);
+  text(row.between.view());
+  field(row.second);
+  text(row.after.view());
+  field(row.last);
+  std::string canon;
+  canonical(raw, canon, cut);
+  if (!fits || canon.empty() || canon.size() >= Key::kWidth) return {};
+  for (std::size_t i = 0; i < canon.size(); ++i) {
+    const auto c = static_cast<unsigned char>(canon[i]);
+    if (c < 1 || c > 1 + Pattern::kBit) {
+      p.text[i] = canon[i];
+    } else {
+      if (p.marks == std::size(p.at)) return {};
+      p.at[p.marks] = static_cast<std::uint8_t>(i);
+      p.digit[p.marks++] = static_cast<std::uint8_t>(c - 1);
+    }
+  }
+  if (p.marks != marks) return {};
+  p.size = static_cast<std::uint8_t>(canon.size());
+  p.fits = true;
+  return p;
 }
 
 // The text before the target of a text that ends in one, and the distance
@@ -355,33 +496,92 @@ const Encoder::Diagnostics& Encoder::diagnostics() const {
 
 Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
   Index& x = *index_;
+  writes_back_ = reinterpret_cast<std::uint8_t*>(x.block.data() + Block::kWritesBack);  // in the block: zero
+  // The encodings of the texts before a target, lowest first.
   struct Found {
     std::int64_t distance;
-    Code code;
+    std::uint16_t number;  // of the text before the target
+    std::uint16_t index;   // index_of() the encoding
+    std::uint8_t bytes;
     bool backward;
   };
-  // The encodings of each text before a target, by its number.
-  std::vector<std::vector<Found>> found;
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  std::pmr::vector<Found> found(&x.arena);
+  found.reserve(4096);
+  x.targets.reserve(512);
+  // The last texts kept, each of which the next encodings of a row are
+  // likely to have again: the empty text (no key is) at first.
+  Key last_exact, last_prefix;
+  std::uint16_t last_number = 0;
+  // Keeps the encoding `index` for the text of `key` unless the text has
+  // one already.
+  const auto keep_exact = [&](const Key& key, std::size_t index, std::uint8_t bytes) {
+    if (key == last_exact) return;
+    last_exact = key;
+    bool added = false;
+    x.texts.insert(key, {TextTable::Kind::exact, bytes, static_cast<std::uint16_t>(index)}, added);
+    if (added) writes_back_[index] = 1;  // the encoding the text gets, so written back
   };
-  std::unordered_map<std::string, std::uint16_t, NameHash, std::equal_to<>> numbers;
-  std::string long_canon;
+  // Adds the encoding `index`, its target `distance` bytes on, to the forms
+  // of the text before the target, `prefix`.
+  const auto keep_target = [&](const Key& prefix, std::int64_t distance, std::size_t index, std::uint8_t bytes,
+                               const Row& row) {
+    if (prefix != last_prefix) {
+      last_prefix = prefix;
+      bool added = false;
+      const auto number = static_cast<std::uint16_t>(x.targets.size());
+      last_number = x.texts.insert(prefix, {TextTable::Kind::target, 2, number}, added).value;
+      if (added) {
+        const std::string_view text = text_of_key(prefix);
+        x.targets.emplace_back().word = text.substr(0, text.find(' '));
+      }
+    }
+    found.push_back({distance, last_number, static_cast<std::uint16_t>(index), bytes, row.target == Field::backward});
+  };
+
+  const Row* last_row = nullptr;
+  Pattern pattern;
   // Whether a text holds the minus sign depends on its row alone: the
   // fields are digits, and a negative target has the ASCII one.
-  const Row* last_row = nullptr;
   bool row_minus = false;
-  each_encoding([&](unsigned first, const Code& code, const Row& row, const disasm::Operands& op,
-                    std::string_view text) {
+  std::string long_canon;
+  // Performance-critical: runs once for each of the 28,816 encodings with
+  // a line, every run of either program that assembles.
+  each_line([&](unsigned first, unsigned second, const disasm::Fetch& f, const Row& row) {
     if (&row != last_row) {
       last_row = &row;
+      pattern = pattern_of(row);
       row_minus = false;
       for (const std::string_view part : {row.before.view(), row.between.view(), row.after.view()})
         row_minus = row_minus || part.find(kMinusSign) != std::string_view::npos;
     }
     if (row_minus) has_minus_[first] = true;
-    // Most texts fold in one pass; the others (a minus sign) the long way.
+    const std::size_t index = 256 * first + second;
+    const std::uint8_t bytes = f.command2.empty() ? 1 : 2;
+    const disasm::Operands op{f.B2, f.A2, 0};
+    char bit = 0;
+    if (pattern.bit) {
+      const std::int64_t v = disasm::computed_value(Field::bit, op);
+      bit = v >= 0 && v <= 9 ? static_cast<char>('0' + v) : 0;
+    }
+    if (pattern.fits && (bytes == 2 || pattern.marks == 0) && (!pattern.bit || bit != 0)) {
+      char text[Key::kWidth];
+      std::memcpy(text, pattern.text, sizeof text);
+      const char* const second_group = f.command2.data();
+      for (std::size_t i = 0; i < pattern.marks; ++i)
+        text[pattern.at[i]] = pattern.digit[i] == Pattern::kBit ? bit : second_group[pattern.digit[i]];
+      const Key key = Key::of_padded(text, pattern.size);
+      if (row.target == Field::none) {
+        keep_exact(key, index, bytes);
+      } else {
+        keep_target(key, disasm::computed_value(row.target, op), index, bytes, row);
+      }
+      return;
+    }
+    // The long way: the text as the listing writes it, folded; a text that
+    // the fold does not take (a minus sign) made canonical.
+    disasm::Mnemonic m;
+    m.end_at(disasm::put_text(m.data(), row, op));
+    const std::string_view text = m.view();
     std::string_view canon;
     Folded folded;
     if (fold(text.data(), text.data() + text.size(), folded) && folded.stop == text.data() + text.size()) {
@@ -392,37 +592,37 @@ Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
       canon = long_canon;
     }
     if (row.target == Field::none) {
-      x.texts.insert(canon, {TextTable::Kind::exact, code.bytes, static_cast<std::uint16_t>(index_of(code))});
+      keep_exact(key_of(canon), index, bytes);
       return;
     }
     std::int64_t distance = 0;
     const std::string_view prefix = before_target(canon, row, op, distance);
-    auto it = numbers.find(prefix);
-    if (it == numbers.end()) {
-      it = numbers.emplace(std::string(prefix), static_cast<std::uint16_t>(found.size())).first;
-      found.emplace_back();
-      x.texts.insert(prefix, {TextTable::Kind::target, 2, it->second});
-    }
-    found[it->second].push_back({distance, code, row.target == Field::backward});
+    keep_target(key_of(prefix), distance, index, bytes, row);
   });
 
-  x.targets.resize(found.size());
-  for (const auto& [prefix, number] : numbers) {
-    const std::vector<Found>& forms = found[number];
+  // Each text's forms by distance, from the nearest target to the farthest.
+  std::vector<std::int64_t> hi(x.targets.size(), std::numeric_limits<std::int64_t>::min());
+  for (TargetForms& t : x.targets) t.lo = std::numeric_limits<std::int64_t>::max();
+  for (const Found& f : found) {
+    TargetForms& t = x.targets[f.number];
+    t.lo = std::min(t.lo, f.distance);
+    hi[f.number] = std::max(hi[f.number], f.distance);
+  }
+  for (std::size_t number = 0; number < x.targets.size(); ++number) {
     TargetForms& t = x.targets[number];
-    std::int64_t lo = forms.front().distance, hi = lo;
-    for (const Found& f : forms) lo = std::min(lo, f.distance), hi = std::max(hi, f.distance);
-    t.lo = lo;
-    t.word = prefix.substr(0, prefix.find(' '));
-    t.by_distance.resize(static_cast<std::size_t>(hi - lo + 1));
-    t.backward.resize(t.by_distance.size());
-    for (const Found& f : forms) {  // lowest encoding first
-      const auto at = static_cast<std::size_t>(f.distance - lo);
-      Code& kept = t.by_distance[at];
-      if (!kept || (t.backward[at] && !f.backward)) {
-        kept = f.code;
-        t.backward[at] = f.backward;
-      }
+    const auto size = static_cast<std::size_t>(hi[number] - t.lo + 1);
+    t.by_distance = {std::pmr::polymorphic_allocator<Code>(&x.arena).allocate(size), size};
+    std::uninitialized_value_construct(t.by_distance.begin(), t.by_distance.end());
+    t.backward = {std::pmr::polymorphic_allocator<bool>(&x.arena).allocate(size), size};
+    std::uninitialized_value_construct(t.backward.begin(), t.backward.end());
+  }
+  for (const Found& f : found) {  // lowest encoding first
+    TargetForms& t = x.targets[f.number];
+    const auto at = static_cast<std::size_t>(f.distance - t.lo);
+    Code& kept = t.by_distance[at];
+    if (!kept || (t.backward[at] && !f.backward)) {
+      kept = code_at(f.index, f.bytes);
+      t.backward[at] = f.backward;
     }
   }
 
@@ -430,11 +630,9 @@ Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
   tags_ = x.texts.tags();
   slots_ = x.texts.slots();
 
-  // Which encodings the assembler writes back from their own text: asked
-  // of the assembler's own lookups, at address 0 (a target's distance does
-  // not depend on the address).
-  writes_back_.assign(256 * 256, 0);
-  x.texts.for_each_exact([this](const Code& code) { writes_back_[index_of(code)] = 1; });
+  // The encodings with a target that the assembler writes back: asked of
+  // the forms at address 0 (a target's distance does not depend on the
+  // address). Those without one are marked as they are kept.
   for (const TargetForms& t : x.targets)
     for (const Code& code : t.by_distance)
       if (code) writes_back_[index_of(code)] = 1;

@@ -171,7 +171,7 @@ class Encoder {
   static constexpr std::size_t kSlotBytes = 32;
   const std::uint8_t* tags_ = nullptr;
   const char* slots_ = nullptr;
-  std::vector<std::uint8_t> writes_back_;  // a byte each: read once per step of irga5dis --asm
+  std::uint8_t* writes_back_ = nullptr;  // a byte each: read once per step of irga5dis --asm
   std::vector<bool> has_minus_;
 };
 
