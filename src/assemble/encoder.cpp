@@ -1,21 +1,20 @@
 #include "assemble/encoder.h"
 #include "assemble/fold.h"
 
-#include <algorithm>
-#include <bit>
-#include <array>
-#include <charconv>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <memory_resource>
 #include <new>
-#include <span>
 #include <set>
+#include <span>
 #include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,6 +117,21 @@ std::string_view text_of_key(const Key& key) {
   return {bytes, static_cast<unsigned char>(bytes[Key::kWidth - 1])};
 }
 
+// Copies a key a word at a time: a key made in registers stays there, not
+// stored whole and read back (which the processor does slowly).
+void copy_key(Key& to, const Key& from) {
+  to.first = from.first;
+  to.second = from.second;
+  to.third = from.third;
+}
+
+// The error of a text the table has both as a whole text and as one
+// before a target. The key is taken as a copy, so that a caller's key may
+// stay in registers.
+[[noreturn, gnu::noinline, gnu::cold]] void both_whole_and_before_target(const Key key) {
+  throw std::logic_error("a text both whole and before a target: " + std::string(text_of_key(key)));
+}
+
 // The key of a canonical text the table keeps: one that fits, not empty.
 Key key_of(std::string_view text) {
   Key key;
@@ -154,22 +168,35 @@ class TextTable {
 
   // Keeps `entry` for the text of `key` unless the text has one already,
   // and returns the entry the text has; `added` tells which.
+  // Performance-critical: runs for each text the encoder keeps.
   Entry insert(const Key& key, Entry entry, bool& added) {
     const std::uint64_t h = key.hash();
-    for (std::size_t i = place(h);; i = (i + 1) & kMask) {
-      if (tags_[i] == 0) {
+    const std::uint8_t t = tag(h);
+    // As find() looks, sixteen tags at a time: most texts are new, and
+    // their free slot is among the sixteen from their place, with no tag
+    // like theirs before it; no branch on each slot that the processor
+    // could not guess.
+    for (std::size_t i = place(h);; i = (i + kGroup) & kMask) {
+      unsigned same, free;
+      tags_at(i, t, same, free);
+      if (free != 0) same &= (free & (0u - free)) - 1;
+      for (; same != 0; same &= same - 1) {
+        Slot& slot = slots_[(i + static_cast<unsigned>(std::countr_zero(same))) & kMask];
+        if (slot.key == key) {
+          if (slot.entry.kind != entry.kind) both_whole_and_before_target(key);
+          added = false;
+          return slot.entry;
+        }
+      }
+      if (free != 0) {
+        const std::size_t at = (i + static_cast<unsigned>(std::countr_zero(free))) & kMask;
         if (++used_ > kSlots / 8 * 7) throw std::logic_error("the table of texts is too small");
-        tags_[i] = tag(h);
-        if (i < kGroup) tags_[kSlots + i] = tags_[i];
-        slots_[i] = {key, entry};
+        tags_[at] = t;
+        if (at < kGroup) tags_[kSlots + at] = t;
+        copy_key(slots_[at].key, key);
+        slots_[at].entry = entry;
         added = true;
         return entry;
-      }
-      if (slots_[i].key == key) {
-        if (slots_[i].entry.kind != entry.kind)
-          throw std::logic_error("a text both whole and before a target: " + std::string(text_of_key(key)));
-        added = false;
-        return slots_[i].entry;
       }
     }
   }
@@ -210,6 +237,21 @@ class TextTable {
   static constexpr std::size_t kMask = kSlots - 1;
   static std::size_t place(std::uint64_t h) { return Key::place(h); }
   static std::uint8_t tag(std::uint64_t h) { return static_cast<std::uint8_t>(0x80 | ((h >> 42) & 0x7F)); }
+  // The sixteen slots from `i` on whose tag is `t`, and those that are
+  // free, as bits from the lowest.
+  void tags_at(std::size_t i, std::uint8_t t, unsigned& same, unsigned& free) const {
+#if defined(__SSE2__)
+    const __m128i tags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&tags_[i]));
+    same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(static_cast<char>(t)))));
+    free = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_setzero_si128())));
+#else
+    same = free = 0;
+    for (unsigned j = 0; j < kGroup; ++j) {
+      same |= static_cast<unsigned>(tags_[i + j] == t) << j;
+      free |= static_cast<unsigned>(tags_[i + j] == 0) << j;
+    }
+#endif
+  }
   // Two slots a cache line.
   struct alignas(32) Slot {
     Key key;
@@ -330,121 +372,31 @@ std::size_t target_start(std::string_view s) {
 
 namespace {
 
-// Calls visit(first, second, f, row) for every encoding with a line,
-// lowest first (first byte, then second byte): each byte as 16 * high +
-// low tetrad (`second` 0 for a single byte), the fetch window at address 0
-// and the row.
-template <class Visit>
-void each_line(Visit visit) {
-  const auto put2 = [](char* p, unsigned v) {
-    p[0] = static_cast<char>('0' + v / 10);
-    p[1] = static_cast<char>('0' + v % 10);
-  };
-  for (unsigned first = 0; first < 256; ++first) {
-    char digits[9] = {};
-    put2(digits, first / 16);
-    put2(digits + 2, first % 16);
-    const bool single = disasm::is_single_byte({digits, 4});
-    for (unsigned second = 0; second < (single ? 1u : 256u); ++second) {
-      if (!single) {
-        put2(digits + 4, second / 16);
-        put2(digits + 6, second % 16);
-      }
-      const disasm::Fetch f = disasm::fetch_at({digits, single ? 4u : 8u}, 0, 0);
-      const disasm::Decoded d = disasm::decode(f);
-      if (d.row == nullptr) continue;  // no line: no text to assemble from
-      visit(first, second, f, *d.row);
-    }
-  }
-}
-
 // Calls visit(first, code, row, op, text) for every encoding with a line,
-// in the order of each_line(): the first byte as 16 * high + low tetrad,
-// its code groups, its row, the operands at address 0 and the text the
-// listing writes for it.
+// lowest first (first byte, then second byte): the first byte as 16 * high
+// + low tetrad, its code groups, its row, the operands at address 0 and the
+// text the listing writes for it.
 template <class Visit>
 void each_encoding(Visit visit) {
-  each_line([&visit](unsigned first, unsigned, const disasm::Fetch& f, const Row& row) {
-    Code code;
-    std::copy(f.command1.begin(), f.command1.end(), code.digits);
-    std::copy(f.command2.begin(), f.command2.end(), code.digits + 4);
-    code.bytes = f.command2.empty() ? 1 : 2;
-    disasm::Mnemonic m;
-    const disasm::Operands op{f.B2, f.A2, 0};
-    m.end_at(disasm::put_text(m.data(), row, op));
-    visit(first, code, row, op, m.view());
-  });
-}
-
-// The canonical text of a row with a mark where each digit that the second
-// byte puts into it goes: a digit of a copied tetrad, or a bit number. The
-// encodings of a row follow each other in the walk, and but for those
-// digits they all have one text (a row with a branch target: one text
-// before the target), so the encoder makes it once for the row and fills
-// in the digits of each encoding, without the renderer and the fold. A row
-// it does not fit (a text too wide for a key, anything after the target)
-// has each of its texts made the long way.
-struct Pattern {
-  // The marks: 0 to 3 the digits of the second byte's code group, kBit
-  // the bit number.
-  static constexpr std::uint8_t kBit = 4;
-  bool fits = false;
-  bool bit = false;  // a bit number is filled in
-  std::uint8_t size = 0;
-  std::uint8_t marks = 0;
-  std::uint8_t at[6] = {}, digit[6] = {};  // where each mark is, and what goes there
-  char text[Key::kWidth] = {};             // zero at the marks and after the text
-};
-
-Pattern pattern_of(const Row& row) {
-  Pattern p;
-  std::string raw;  // each mark as the byte 1 + its digit, which no text of a row has
-  std::size_t marks = 0;
-  bool cut = false;  // the target is passed
-  bool fits = true;
-  const auto text = [&](std::string_view s) {
-    fits = fits && (s.empty() || !cut);
-    raw += s;
-  };
-  const auto field = [&](Field f) {
-    if (f == Field::none) return;
-    fits = fits && !cut;
-    if (f == Field::B2 || f == Field::A2) {
-      const char d = f == Field::B2 ? 1 : 3;
-      raw += d;
-      raw += static_cast<char>(d + 1);
-      marks += 2;
-    } else if (f == Field::bit) {
-      raw += static_cast<char>(1 + Pattern::kBit);
-      ++marks;
-      p.bit = true;
-    } else {
-      cut = true;  // a target: the text before it is kept, its last space too
-    }
-  };
-  text(row.before.view());
-  field(row.first);
-  text(row.between.view());
-  field(row.second);
-  text(row.after.view());
-  field(row.last);
-  std::string canon;
-  canonical(raw, canon, cut);
-  if (!fits || canon.empty() || canon.size() >= Key::kWidth) return {};
-  for (std::size_t i = 0; i < canon.size(); ++i) {
-    const auto c = static_cast<unsigned char>(canon[i]);
-    if (c < 1 || c > 1 + Pattern::kBit) {
-      p.text[i] = canon[i];
-    } else {
-      if (p.marks == std::size(p.at)) return {};
-      p.at[p.marks] = static_cast<std::uint8_t>(i);
-      p.digit[p.marks++] = static_cast<std::uint8_t>(c - 1);
+  for (unsigned first = 0; first < 256; ++first) {
+    char digits[8];
+    std::memcpy(digits, kGroups[first].data(), 4);
+    const bool single = disasm::is_single_byte({digits, 4});
+    for (unsigned second = 0; second < (single ? 1u : 256u); ++second) {
+      std::memcpy(digits + 4, kGroups[second].data(), 4);
+      const std::string_view window(digits, single ? 4 : 8);
+      const disasm::Fetch f = disasm::fetch_at(window, 0, 0);
+      const disasm::Decoded d = disasm::decode(f);
+      if (d.row == nullptr) continue;  // no line: no text to assemble from
+      Code code;
+      std::copy(window.begin(), window.end(), code.digits);
+      code.bytes = single ? 1 : 2;
+      disasm::Mnemonic m;
+      const disasm::Operands op{f.B2, f.A2, 0};
+      m.end_at(disasm::put_text(m.data(), *d.row, op));
+      visit(first, code, *d.row, op, m.view());
     }
   }
-  if (p.marks != marks) return {};
-  p.size = static_cast<std::uint8_t>(canon.size());
-  p.fits = true;
-  return p;
 }
 
 // The text before the target of a text that ends in one, and the distance
@@ -459,6 +411,284 @@ std::string_view before_target(std::string_view canon, const Row& row, const dis
     throw std::logic_error("a branch target that is not the end of its text: " + std::string(canon));
   return canon.substr(0, canon.size() - written.size());
 }
+
+// The canonical text of a row as a key with a hole for each digit that the
+// second byte puts into it: a digit of a copied tetrad, or a bit number.
+// The encodings of a row follow each other in the walk, and but for those
+// digits they all have one text (a row with a branch target: one text
+// before the target), so the encoder makes it once for the row, with what
+// the digits of each value of either tetrad add to its key. A row it does
+// not fit (a text too wide for a key, anything after the target) has each
+// of its texts made the long way.
+struct Pattern {
+  bool fits = false;
+  bool marked = false;                    // the text has holes
+  std::uint64_t base[3] = {};             // the key, zero in the holes
+  std::uint64_t high[16][3], low[16][3];  // what the digits of each value of the high and the low tetrad add
+  bool high_fits[16];                     // false: that high tetrad's bit number is not one digit
+
+  // The pattern of `row`.
+  void make(const Row& row);
+
+ private:
+  std::string raw_, canon_;  // kept from one row to the next, with their room
+};
+
+void Pattern::make(const Row& row) {
+  fits = marked = false;
+  // What goes into each hole: the digits of the second byte's code group,
+  // as its tetrads take them from the high one on, or the bit number.
+  enum : std::uint8_t { kHigh0, kHigh1, kLow0, kLow1, kBit };
+  std::string& raw = raw_;  // the hole for kHigh0 as the byte 1, and so on: no text of a row has them
+  raw.clear();
+  std::size_t holes = 0;
+  bool cut = false;  // the target is passed
+  bool fitting = true;
+  const auto text = [&](std::string_view s) {
+    fitting = fitting && (s.empty() || !cut);
+    raw += s;
+  };
+  const auto field = [&](Field f) {
+    if (f == Field::none) return;
+    fitting = fitting && !cut;
+    if (f == Field::B2 || f == Field::A2) {
+      const char first_hole = 1 + (f == Field::B2 ? kHigh0 : kLow0);
+      raw += first_hole;
+      raw += static_cast<char>(first_hole + 1);
+      holes += 2;
+    } else if (f == Field::bit) {
+      raw += static_cast<char>(1 + kBit);
+      ++holes;
+    } else {
+      cut = true;  // a target: the text before it is kept, its last space too
+    }
+  };
+  text(row.before.view());
+  field(row.first);
+  text(row.between.view());
+  field(row.second);
+  text(row.after.view());
+  field(row.last);
+  std::string& canon = canon_;
+  canon.clear();
+  canonical(raw, canon, cut);
+  if (!fitting || canon.empty() || canon.size() >= Key::kWidth) return;
+  char chars[Key::kWidth] = {};
+  std::uint8_t at[6], what[6];
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < canon.size(); ++i) {
+    const auto c = static_cast<unsigned char>(canon[i]);
+    if (c < 1 || c > 1 + kBit) {
+      chars[i] = canon[i];
+    } else {
+      if (found == std::size(at)) return;
+      at[found] = static_cast<std::uint8_t>(i);
+      what[found++] = static_cast<std::uint8_t>(c - 1);
+    }
+  }
+  if (found != holes) return;
+  const Key key = Key::of_padded(chars, canon.size());
+  base[0] = key.first;
+  base[1] = key.second;
+  base[2] = key.third;
+  marked = holes != 0;
+  fits = true;
+  if (!marked) return;
+  for (std::size_t v = 0; v < 16; ++v) {
+    const std::string_view tetrad(kGroups[v].data() + 2, 2);  // as the walk's code groups have it
+    const std::int64_t bit = disasm::computed_value(Field::bit, {tetrad, tetrad, 0});
+    high_fits[v] = true;
+    char high_chars[Key::kWidth] = {}, low_chars[Key::kWidth] = {};
+    for (std::size_t i = 0; i < holes; ++i) {
+      switch (what[i]) {
+        case kHigh0:
+        case kHigh1: high_chars[at[i]] = tetrad[what[i] - kHigh0]; break;
+        case kLow0:
+        case kLow1: low_chars[at[i]] = tetrad[what[i] - kLow0]; break;
+        default:
+          high_fits[v] = high_fits[v] && bit >= 0 && bit <= 9;
+          high_chars[at[i]] = static_cast<char>('0' + bit);
+      }
+    }
+    std::memcpy(high[v], high_chars, sizeof high[v]);
+    std::memcpy(low[v], low_chars, sizeof low[v]);
+  }
+}
+
+// The making of the encoder's tables: one walk over every encoding with a
+// line, lowest first (as each_encoding()), then the forms of the texts
+// before a target.
+class Builder {
+ public:
+  Builder(TextTable& texts, std::pmr::vector<TargetForms>& targets, std::pmr::memory_resource* arena,
+          std::uint8_t* writes_back, std::vector<bool>& has_minus)
+      : texts_(texts), targets_(targets), arena_(arena), writes_back_(writes_back), has_minus_(has_minus),
+        found_(arena) {
+    found_.reserve(4096);
+    targets_.reserve(512);
+  }
+
+  // Performance-critical: runs for each of the 28,816 encodings with a
+  // line, in every run of either program that assembles.
+  void walk() {
+    for (unsigned first = 0; first < 256; ++first) {
+      // The first byte looked up once, and the row of each second byte by
+      // its pair of tetrads the way decode() finds it for such a byte
+      // (decode.h); the fetch window straight from the table of code
+      // groups.
+      const std::string_view group(kGroups[first].data(), 4);
+      const disasm::CodeEntry& entry = disasm::code_table[disasm::code_index(group)];
+      const bool single = entry.single_byte;
+      const std::uint8_t bytes = single ? 1 : 2;
+      for (unsigned second = 0; second < (single ? 1u : 256u); ++second) {
+        const char* const next = kGroups[second].data();
+        const disasm::Fetch f = single ? disasm::Fetch{group, {}, {}, {}, 0}
+                                       : disasm::Fetch{group, {next, 4}, {next, 2}, {next + 2, 2}, 0};
+        const Row* const line = single ? disasm::decode(f).row : disasm::decode_detail::row_by_pair(entry, second);
+        if (line == nullptr) continue;  // no line: no text to assemble from
+        const Row& row = *line;
+        if (&row != row_) take(row);
+        if (row_minus_) has_minus_[first] = true;
+        const std::size_t index = 256 * first + second;
+        const unsigned high = second / 16, low = second % 16;
+        if (!pattern_.fits || (pattern_.marked && (single || !pattern_.high_fits[high]))) {
+          long_way(f, row, index, bytes);
+          continue;
+        }
+        const auto word = [this, high, low](std::size_t i) {
+          return pattern_.base[i] | (pattern_.marked ? pattern_.high[high][i] | pattern_.low[low][i] : 0);
+        };
+        const Key key{word(0), word(1), word(2)};
+        if (row.target == Field::none) {
+          keep_exact(key, index, bytes);
+        } else {
+          keep_target(key, disasm::computed_value(row.target, {f.B2, f.A2, 0}), index, bytes, row.target);
+        }
+      }
+    }
+  }
+
+  // Lays out the forms of each text before a target, by distance from the
+  // nearest target to the farthest, and marks the encodings they keep.
+  void finish() {
+    std::vector<std::int64_t> hi(targets_.size(), std::numeric_limits<std::int64_t>::min());
+    for (TargetForms& t : targets_) t.lo = std::numeric_limits<std::int64_t>::max();
+    for (const Found& f : found_) {
+      TargetForms& t = targets_[f.number];
+      t.lo = std::min(t.lo, f.distance);
+      hi[f.number] = std::max(hi[f.number], f.distance);
+    }
+    for (std::size_t number = 0; number < targets_.size(); ++number) {
+      TargetForms& t = targets_[number];
+      const auto size = static_cast<std::size_t>(hi[number] - t.lo + 1);
+      t.by_distance = {std::pmr::polymorphic_allocator<Code>(arena_).allocate(size), size};
+      std::uninitialized_value_construct(t.by_distance.begin(), t.by_distance.end());
+      t.backward = {std::pmr::polymorphic_allocator<bool>(arena_).allocate(size), size};
+      std::uninitialized_value_construct(t.backward.begin(), t.backward.end());
+    }
+    for (const Found& f : found_) {  // lowest encoding first
+      TargetForms& t = targets_[f.number];
+      const auto at = static_cast<std::size_t>(f.distance - t.lo);
+      Code& kept = t.by_distance[at];
+      if (!kept || (t.backward[at] && !f.backward)) {
+        kept = code_at(f.index, f.bytes);
+        t.backward[at] = f.backward;
+      }
+    }
+    // Which of them the assembler writes back: asked of the forms at
+    // address 0 (a target's distance does not depend on the address).
+    for (const TargetForms& t : targets_)
+      for (const Code& code : t.by_distance)
+        if (code) writes_back_[index_of(code)] = 1;
+  }
+
+ private:
+  // An encoding of a text before a target.
+  struct Found {
+    std::int64_t distance;
+    std::uint16_t number;  // of the text before the target
+    std::uint16_t index;   // index_of() the encoding
+    std::uint8_t bytes;
+    bool backward;
+  };
+
+  // Begins the encodings of `row`.
+  [[gnu::noinline]] void take(const Row& row) {
+    row_ = &row;
+    pattern_.make(row);
+    // Whether a text holds the minus sign depends on its row alone: the
+    // fields are digits, and a negative target has the ASCII one.
+    row_minus_ = false;
+    for (const std::string_view part : {row.before.view(), row.between.view(), row.after.view()})
+      row_minus_ = row_minus_ || part.find(kMinusSign) != std::string_view::npos;
+  }
+
+  // The text of an encoding as the listing writes it, folded; a text that
+  // the fold does not take (a minus sign) made canonical.
+  [[gnu::noinline]] void long_way(const disasm::Fetch& f, const Row& row, std::size_t index, std::uint8_t bytes) {
+    disasm::Mnemonic m;
+    const disasm::Operands op{f.B2, f.A2, 0};
+    m.end_at(disasm::put_text(m.data(), row, op));
+    const std::string_view text = m.view();
+    std::string_view canon;
+    Folded folded;
+    if (fold(text.data(), text.data() + text.size(), folded) && folded.stop == text.data() + text.size()) {
+      canon = {folded.canon, folded.size};
+    } else {
+      long_canon_.clear();
+      canonical(text, long_canon_);
+      canon = long_canon_;
+    }
+    if (row.target == Field::none) {
+      keep_exact(key_of(canon), index, bytes);
+      return;
+    }
+    std::int64_t distance = 0;
+    const std::string_view prefix = before_target(canon, row, op, distance);
+    keep_target(key_of(prefix), distance, index, bytes, row.target);
+  }
+
+  // Keeps the encoding `index` for the text of `key` unless the text has
+  // one already.
+  void keep_exact(const Key& key, std::size_t index, std::uint8_t bytes) {
+    if (key == last_exact_) return;  // the text of the encoding before, a tetrad the row does not show
+    copy_key(last_exact_, key);
+    bool added = false;
+    texts_.insert(key, {TextTable::Kind::exact, bytes, static_cast<std::uint16_t>(index)}, added);
+    if (added) writes_back_[index] = 1;  // the encoding the text gets, so written back
+  }
+
+  // Adds the encoding `index`, its target `distance` bytes on, to the forms
+  // of the text before the target of the key `prefix`.
+  void keep_target(const Key& prefix, std::int64_t distance, std::size_t index, std::uint8_t bytes, Field target) {
+    if (prefix != last_prefix_) {
+      last_prefix_ = prefix;
+      bool added = false;
+      const auto number = static_cast<std::uint16_t>(targets_.size());
+      last_number_ = texts_.insert(prefix, {TextTable::Kind::target, 2, number}, added).value;
+      if (added) {
+        const std::string_view text = text_of_key(prefix);
+        targets_.emplace_back().word = text.substr(0, text.find(' '));
+      }
+    }
+    found_.push_back({distance, last_number_, static_cast<std::uint16_t>(index), bytes, target == Field::backward});
+  }
+
+  TextTable& texts_;
+  std::pmr::vector<TargetForms>& targets_;
+  std::pmr::memory_resource* arena_;
+  std::uint8_t* writes_back_;
+  std::vector<bool>& has_minus_;
+  std::pmr::vector<Found> found_;  // in the walk's order: lowest encoding first
+  const Row* row_ = nullptr;
+  Pattern pattern_;
+  bool row_minus_ = false;
+  // The last texts kept, which the next encodings of a row are likely to
+  // have again: at first the empty text, which no key is.
+  Key last_exact_, last_prefix_;
+  std::uint16_t last_number_ = 0;
+  std::string long_canon_;
+};
 
 }  // namespace
 
@@ -497,145 +727,12 @@ const Encoder::Diagnostics& Encoder::diagnostics() const {
 Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
   Index& x = *index_;
   writes_back_ = reinterpret_cast<std::uint8_t*>(x.block.data() + Block::kWritesBack);  // in the block: zero
-  // The encodings of the texts before a target, lowest first.
-  struct Found {
-    std::int64_t distance;
-    std::uint16_t number;  // of the text before the target
-    std::uint16_t index;   // index_of() the encoding
-    std::uint8_t bytes;
-    bool backward;
-  };
-  std::pmr::vector<Found> found(&x.arena);
-  found.reserve(4096);
-  x.targets.reserve(512);
-  // The last texts kept, each of which the next encodings of a row are
-  // likely to have again: the empty text (no key is) at first.
-  Key last_exact, last_prefix;
-  std::uint16_t last_number = 0;
-  // Keeps the encoding `index` for the text of `key` unless the text has
-  // one already.
-  const auto keep_exact = [&](const Key& key, std::size_t index, std::uint8_t bytes) {
-    if (key == last_exact) return;
-    last_exact = key;
-    bool added = false;
-    x.texts.insert(key, {TextTable::Kind::exact, bytes, static_cast<std::uint16_t>(index)}, added);
-    if (added) writes_back_[index] = 1;  // the encoding the text gets, so written back
-  };
-  // Adds the encoding `index`, its target `distance` bytes on, to the forms
-  // of the text before the target, `prefix`.
-  const auto keep_target = [&](const Key& prefix, std::int64_t distance, std::size_t index, std::uint8_t bytes,
-                               const Row& row) {
-    if (prefix != last_prefix) {
-      last_prefix = prefix;
-      bool added = false;
-      const auto number = static_cast<std::uint16_t>(x.targets.size());
-      last_number = x.texts.insert(prefix, {TextTable::Kind::target, 2, number}, added).value;
-      if (added) {
-        const std::string_view text = text_of_key(prefix);
-        x.targets.emplace_back().word = text.substr(0, text.find(' '));
-      }
-    }
-    found.push_back({distance, last_number, static_cast<std::uint16_t>(index), bytes, row.target == Field::backward});
-  };
-
-  const Row* last_row = nullptr;
-  Pattern pattern;
-  // Whether a text holds the minus sign depends on its row alone: the
-  // fields are digits, and a negative target has the ASCII one.
-  bool row_minus = false;
-  std::string long_canon;
-  // Performance-critical: runs once for each of the 28,816 encodings with
-  // a line, every run of either program that assembles.
-  each_line([&](unsigned first, unsigned second, const disasm::Fetch& f, const Row& row) {
-    if (&row != last_row) {
-      last_row = &row;
-      pattern = pattern_of(row);
-      row_minus = false;
-      for (const std::string_view part : {row.before.view(), row.between.view(), row.after.view()})
-        row_minus = row_minus || part.find(kMinusSign) != std::string_view::npos;
-    }
-    if (row_minus) has_minus_[first] = true;
-    const std::size_t index = 256 * first + second;
-    const std::uint8_t bytes = f.command2.empty() ? 1 : 2;
-    const disasm::Operands op{f.B2, f.A2, 0};
-    char bit = 0;
-    if (pattern.bit) {
-      const std::int64_t v = disasm::computed_value(Field::bit, op);
-      bit = v >= 0 && v <= 9 ? static_cast<char>('0' + v) : 0;
-    }
-    if (pattern.fits && (bytes == 2 || pattern.marks == 0) && (!pattern.bit || bit != 0)) {
-      char text[Key::kWidth];
-      std::memcpy(text, pattern.text, sizeof text);
-      const char* const second_group = f.command2.data();
-      for (std::size_t i = 0; i < pattern.marks; ++i)
-        text[pattern.at[i]] = pattern.digit[i] == Pattern::kBit ? bit : second_group[pattern.digit[i]];
-      const Key key = Key::of_padded(text, pattern.size);
-      if (row.target == Field::none) {
-        keep_exact(key, index, bytes);
-      } else {
-        keep_target(key, disasm::computed_value(row.target, op), index, bytes, row);
-      }
-      return;
-    }
-    // The long way: the text as the listing writes it, folded; a text that
-    // the fold does not take (a minus sign) made canonical.
-    disasm::Mnemonic m;
-    m.end_at(disasm::put_text(m.data(), row, op));
-    const std::string_view text = m.view();
-    std::string_view canon;
-    Folded folded;
-    if (fold(text.data(), text.data() + text.size(), folded) && folded.stop == text.data() + text.size()) {
-      canon = {folded.canon, folded.size};
-    } else {
-      long_canon.clear();
-      canonical(text, long_canon);
-      canon = long_canon;
-    }
-    if (row.target == Field::none) {
-      keep_exact(key_of(canon), index, bytes);
-      return;
-    }
-    std::int64_t distance = 0;
-    const std::string_view prefix = before_target(canon, row, op, distance);
-    keep_target(key_of(prefix), distance, index, bytes, row);
-  });
-
-  // Each text's forms by distance, from the nearest target to the farthest.
-  std::vector<std::int64_t> hi(x.targets.size(), std::numeric_limits<std::int64_t>::min());
-  for (TargetForms& t : x.targets) t.lo = std::numeric_limits<std::int64_t>::max();
-  for (const Found& f : found) {
-    TargetForms& t = x.targets[f.number];
-    t.lo = std::min(t.lo, f.distance);
-    hi[f.number] = std::max(hi[f.number], f.distance);
-  }
-  for (std::size_t number = 0; number < x.targets.size(); ++number) {
-    TargetForms& t = x.targets[number];
-    const auto size = static_cast<std::size_t>(hi[number] - t.lo + 1);
-    t.by_distance = {std::pmr::polymorphic_allocator<Code>(&x.arena).allocate(size), size};
-    std::uninitialized_value_construct(t.by_distance.begin(), t.by_distance.end());
-    t.backward = {std::pmr::polymorphic_allocator<bool>(&x.arena).allocate(size), size};
-    std::uninitialized_value_construct(t.backward.begin(), t.backward.end());
-  }
-  for (const Found& f : found) {  // lowest encoding first
-    TargetForms& t = x.targets[f.number];
-    const auto at = static_cast<std::size_t>(f.distance - t.lo);
-    Code& kept = t.by_distance[at];
-    if (!kept || (t.backward[at] && !f.backward)) {
-      kept = code_at(f.index, f.bytes);
-      t.backward[at] = f.backward;
-    }
-  }
-
+  Builder b(x.texts, x.targets, &x.arena, writes_back_, has_minus_);
+  b.walk();
+  b.finish();
   static_assert(TextTable::kSlotBytes == kSlotBytes);
   tags_ = x.texts.tags();
   slots_ = x.texts.slots();
-
-  // The encodings with a target that the assembler writes back: asked of
-  // the forms at address 0 (a target's distance does not depend on the
-  // address). Those without one are marked as they are kept.
-  for (const TargetForms& t : x.targets)
-    for (const Code& code : t.by_distance)
-      if (code) writes_back_[index_of(code)] = 1;
 }
 
 Encoder::~Encoder() = default;
