@@ -1,5 +1,4 @@
 #include "assemble/encoder.h"
-#include "assemble/fold.h"
 
 #include <sys/mman.h>
 
@@ -130,13 +129,6 @@ void copy_key(Key& to, const Key& from) {
 // stay in registers.
 [[noreturn, gnu::noinline, gnu::cold]] void both_whole_and_before_target(const Key key) {
   throw std::logic_error("a text both whole and before a target: " + std::string(text_of_key(key)));
-}
-
-// The key of a canonical text the table keeps: one that fits, not empty.
-Key key_of(std::string_view text) {
-  Key key;
-  if (text.empty() || !Key::of(text, key)) throw std::logic_error("a text wider than a slot: " + std::string(text));
-  return key;
 }
 
 // The canonical texts and what each stands for, found through an
@@ -417,25 +409,37 @@ std::string_view before_target(std::string_view canon, const Row& row, const dis
 // The encodings of a row follow each other in the walk, and but for those
 // digits they all have one text (a row with a branch target: one text
 // before the target), so the encoder makes it once for the row, with what
-// the digits of each value of either tetrad add to its key. A row it does
-// not fit (a text too wide for a key, anything after the target) has each
-// of its texts made the long way.
+// the digits of each value of either tetrad add to its key: the renderer
+// and the fold are not asked for any of them. The texts a row makes are its
+// texts and the fields between them (row.h), so the canonical text with
+// the holes, as canonical() makes it, is every encoding's canonical text
+// with the digits in the holes.
+//
+// Every row of the tables is such a pattern. One that is not (a text too
+// wide for a key, anything after the target, a field in a single byte's
+// row, a bit number of two characters) stops the encoder with a logic
+// error that names the row's form.
 struct Pattern {
-  bool fits = false;
   bool marked = false;                    // the text has holes
   std::uint64_t base[3] = {};             // the key, zero in the holes
   std::uint64_t high[16][3], low[16][3];  // what the digits of each value of the high and the low tetrad add
   bool high_fits[16];                     // false: that high tetrad's bit number is not one digit
 
-  // The pattern of `row`.
+  // The pattern of `row`; a logic error when it has none.
   void make(const Row& row);
 
  private:
   std::string raw_, canon_;  // kept from one row to the next, with their room
 };
 
+// The error of a row whose texts are no pattern (Pattern), told by its form
+// in the instruction reference.
+[[noreturn, gnu::noinline, gnu::cold]] void no_pattern(const char* why, const Row& row) {
+  throw std::logic_error(why + (": " + form_of(row)));
+}
+
 void Pattern::make(const Row& row) {
-  fits = marked = false;
+  marked = false;
   // What goes into each hole: the digits of the second byte's code group,
   // as its tetrads take them from the high one on, or the bit number.
   enum : std::uint8_t { kHigh0, kHigh1, kLow0, kLow1, kBit };
@@ -472,7 +476,8 @@ void Pattern::make(const Row& row) {
   std::string& canon = canon_;
   canon.clear();
   canonical(raw, canon, cut);
-  if (!fitting || canon.empty() || canon.size() >= Key::kWidth) return;
+  if (!fitting) no_pattern("a branch target that is not the end of its text", row);
+  if (canon.empty() || canon.size() >= Key::kWidth) no_pattern("a text wider than a slot", row);
   char chars[Key::kWidth] = {};
   std::uint8_t at[6], what[6];
   std::size_t found = 0;
@@ -481,18 +486,17 @@ void Pattern::make(const Row& row) {
     if (c < 1 || c > 1 + kBit) {
       chars[i] = canon[i];
     } else {
-      if (found == std::size(at)) return;
+      if (found == std::size(at)) no_pattern("a row with a hole's byte in its text", row);
       at[found] = static_cast<std::uint8_t>(i);
       what[found++] = static_cast<std::uint8_t>(c - 1);
     }
   }
-  if (found != holes) return;
+  if (found != holes) no_pattern("a row with a hole's byte in its text", row);
   const Key key = Key::of_padded(chars, canon.size());
   base[0] = key.first;
   base[1] = key.second;
   base[2] = key.third;
   marked = holes != 0;
-  fits = true;
   if (!marked) return;
   for (std::size_t v = 0; v < 16; ++v) {
     const std::string_view tetrad(kGroups[v].data() + 2, 2);  // as the walk's code groups have it
@@ -551,10 +555,8 @@ class Builder {
         if (row_minus_) has_minus_[first] = true;
         const std::size_t index = 256 * first + second;
         const unsigned high = second / 16, low = second % 16;
-        if (!pattern_.fits || (pattern_.marked && (single || !pattern_.high_fits[high]))) {
-          long_way(f, row, index, bytes);
-          continue;
-        }
+        if (pattern_.marked && (single || !pattern_.high_fits[high]))
+          no_pattern(single ? "a field in a single byte's row" : "a bit number of two characters", row);
         const auto word = [this, high, low](std::size_t i) {
           return pattern_.base[i] | (pattern_.marked ? pattern_.high[high][i] | pattern_.low[low][i] : 0);
         };
@@ -623,31 +625,6 @@ class Builder {
       row_minus_ = row_minus_ || part.find(kMinusSign) != std::string_view::npos;
   }
 
-  // The text of an encoding as the listing writes it, folded; a text that
-  // the fold does not take (a minus sign) made canonical.
-  [[gnu::noinline]] void long_way(const disasm::Fetch& f, const Row& row, std::size_t index, std::uint8_t bytes) {
-    disasm::Mnemonic m;
-    const disasm::Operands op{f.B2, f.A2, 0};
-    m.end_at(disasm::put_text(m.data(), row, op));
-    const std::string_view text = m.view();
-    std::string_view canon;
-    Folded folded;
-    if (fold(text.data(), text.data() + text.size(), folded) && folded.stop == text.data() + text.size()) {
-      canon = {folded.canon, folded.size};
-    } else {
-      long_canon_.clear();
-      canonical(text, long_canon_);
-      canon = long_canon_;
-    }
-    if (row.target == Field::none) {
-      keep_exact(key_of(canon), index, bytes);
-      return;
-    }
-    std::int64_t distance = 0;
-    const std::string_view prefix = before_target(canon, row, op, distance);
-    keep_target(key_of(prefix), distance, index, bytes, row.target);
-  }
-
   // Keeps the encoding `index` for the text of `key` unless the text has
   // one already.
   void keep_exact(const Key& key, std::size_t index, std::uint8_t bytes) {
@@ -687,7 +664,6 @@ class Builder {
   // have again: at first the empty text, which no key is.
   Key last_exact_, last_prefix_;
   std::uint16_t last_number_ = 0;
-  std::string long_canon_;
 };
 
 }  // namespace
