@@ -26,16 +26,17 @@ RunResult shell(const Scratch& s, const std::string& command, const std::string&
   return s.run(input, "C.UTF-8", "", "/usr/bin:/bin", "exec /bin/sh -c " + quote(command));
 }
 
-std::string limited(std::uint64_t kib, const std::string& args) {
-  return "prlimit --as=" + std::to_string(kib * 1024) + " \"$IRGA5_BIN\" " + args;
+// The program (irga5dis unless `program` names another) under a limit.
+std::string limited(std::uint64_t kib, const std::string& args, const std::string& program = "\"$IRGA5_BIN\"") {
+  return "prlimit --as=" + std::to_string(kib * 1024) + " " + program + " " + args;
 }
 
 // The lowest limit, to 32 KiB, under which the dynamic loader maps the
 // program and its libraries (below it the loader, not the program, fails
 // with status 127); 0 when none up to 512 MiB.
-std::uint64_t lowest_start(const Scratch& s) {
-  const auto starts = [&s](std::uint64_t kib) {
-    return shell(s, limited(kib, "--version") + " >/dev/null 2>&1").status != 127;
+std::uint64_t lowest_start(const Scratch& s, const std::string& program = "\"$IRGA5_BIN\"") {
+  const auto starts = [&s, &program](std::uint64_t kib) {
+    return shell(s, limited(kib, "--version", program) + " >/dev/null 2>&1").status != 127;
   };
   std::uint64_t kib = 8192;
   while (!starts(kib))
@@ -153,6 +154,69 @@ TEST(Memory, ShortOfMemoryIsAnErrorLineNeverAnAbort) {
     if (cases[i].fails_in_listing) {
       EXPECT_GT(failed_in_listing[i], 0) << cases[i].label;
     }
+  }
+}
+
+// The assembler's tables, which irga5asm and irga5dis --asm make when they
+// start, short of memory like the rest of a run: an error line and status
+// 1, never an abort, and the earlier output left as it was. The limits
+// run from where the program runs at all (its --version) to where the run
+// goes through.
+TEST(Memory, AssemblerShortOfMemoryIsAnErrorLineNeverAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps its shadow memory first, beyond any limit tried here";
+#endif
+  if (!have_prlimit()) GTEST_SKIP() << "no prlimit";
+  struct Case {
+    std::string label;
+    std::string program;
+    std::string args;
+    std::string out;    // the file written
+    std::string bare;   // the line short of memory before the file is begun
+    std::string error;  // the line short of memory for the file
+  };
+  const Case cases[] = {
+      {"irga5asm", quote(IRGA5_ASM_BINARY), "-o loop.out loop.asm", "loop.out", "irga5asm: не хватает памяти\n",
+       "irga5asm: не хватает памяти для программы из файла «loop.asm»\n"},
+      {"irga5dis --asm", quote(IRGA5_BINARY), "--asm -o loop.asm.out loop.txt", "loop.asm.out",
+       "irga5dis: не хватает памяти\n", "irga5dis: не хватает памяти для листинга файла «loop.txt»\n"},
+  };
+  Scratch base;
+  base.put("loop.asm", "start: JSM 0000\nloop: ADD X,Y\nBR loop\nEND\n");
+  base.put("loop.txt", "0000\n0600\n1402\n0002\n0512\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Scratch free_run;
+    fs::copy(base.path("loop.asm"), free_run.path("loop.asm"));
+    fs::copy(base.path("loop.txt"), free_run.path("loop.txt"));
+    const RunResult unlimited = shell(free_run, "exec " + c.program + " " + c.args);
+    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    const std::string want = free_run.get(c.out);
+    std::uint64_t start = lowest_start(base, c.program);
+    ASSERT_NE(start, 0u) << "the loader did not start the program under any limit up to 512 MiB";
+    while (shell(base, limited(start, "--version", c.program) + " >/dev/null 2>&1").status != 0) start += 32;
+    int short_runs = 0;
+    bool through = false;
+    for (std::uint64_t kib = start; kib < start + 32 * 1024 && !through; kib += 128) {
+      SCOPED_TRACE("under " + std::to_string(kib) + " KiB");
+      Scratch s;
+      fs::create_hard_link(base.path("loop.asm"), s.path("loop.asm"));
+      fs::create_hard_link(base.path("loop.txt"), s.path("loop.txt"));
+      s.put(c.out, kEarlier);
+      const RunResult r = shell(s, limited(kib, c.args, c.program));
+      if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << "exit " << r.status << ": " << r.err;
+      through = r.status == 0;
+      if (through) {
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_TRUE(r.err == c.bare || r.err == c.error) << r.err;
+      }
+      EXPECT_EQ(s.get(c.out), through ? want : kEarlier);
+      short_runs += !through;
+    }
+    EXPECT_TRUE(through) << "no limit tried let the run go through";
+    EXPECT_GT(short_runs, 0) << "no limit tried was short";
   }
 }
 
