@@ -55,11 +55,17 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-TEST(Memory, ShortOfMemoryIsAnErrorLineNeverAnAbort) {
+// A limit on the address space means nothing under AddressSanitizer,
+// which maps its shadow memory first, nor without prlimit to set it.
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer maps its shadow memory first, beyond any limit tried here";
+#define SKIP_UNLESS_LIMITS_HOLD() GTEST_SKIP() << "AddressSanitizer maps its shadow memory first, beyond any limit tried here"
+#else
+#define SKIP_UNLESS_LIMITS_HOLD() \
+  if (!have_prlimit()) GTEST_SKIP() << "no prlimit"
 #endif
-  if (!have_prlimit()) GTEST_SKIP() << "no prlimit";
+
+TEST(Memory, ShortOfMemoryIsAnErrorLineNeverAnAbort) {
+  SKIP_UNLESS_LIMITS_HOLD();
   struct Case {
     std::string label;
     std::string args;                // the command line, or empty for the dialogue
@@ -163,10 +169,7 @@ TEST(Memory, ShortOfMemoryIsAnErrorLineNeverAnAbort) {
 // run from where the program runs at all (its --version) to where the run
 // goes through.
 TEST(Memory, AssemblerShortOfMemoryIsAnErrorLineNeverAnAbort) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer maps its shadow memory first, beyond any limit tried here";
-#endif
-  if (!have_prlimit()) GTEST_SKIP() << "no prlimit";
+  SKIP_UNLESS_LIMITS_HOLD();
   struct Case {
     std::string label;
     std::string program;

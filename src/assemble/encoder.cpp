@@ -163,61 +163,26 @@ class TextTable {
   // Performance-critical: runs for each text the encoder keeps.
   Entry insert(const Key& key, Entry entry, bool& added) {
     const std::uint64_t h = key.hash();
-    const std::uint8_t t = tag(h);
-    // As find() looks, sixteen tags at a time: most texts are new, and
-    // their free slot is among the sixteen from their place, with no tag
-    // like theirs before it; no branch on each slot that the processor
-    // could not guess.
-    for (std::size_t i = place(h);; i = (i + kGroup) & kMask) {
-      unsigned same, free;
-      tags_at(i, t, same, free);
-      if (free != 0) same &= (free & (0u - free)) - 1;
-      for (; same != 0; same &= same - 1) {
-        Slot& slot = slots_[(i + static_cast<unsigned>(std::countr_zero(same))) & kMask];
-        if (slot.key == key) {
-          if (slot.entry.kind != entry.kind) both_whole_and_before_target(key);
-          added = false;
-          return slot.entry;
-        }
-      }
-      if (free != 0) {
-        const std::size_t at = (i + static_cast<unsigned>(std::countr_zero(free))) & kMask;
-        if (++used_ > kSlots / 8 * 7) throw std::logic_error("the table of texts is too small");
-        tags_[at] = t;
-        if (at < kGroup) tags_[kSlots + at] = t;
-        copy_key(slots_[at].key, key);
-        slots_[at].entry = entry;
-        added = true;
-        return entry;
-      }
+    std::size_t at;
+    if (const std::size_t found = locate(key, h, at); found != kSlots) {
+      if (slots_[found].entry.kind != entry.kind) both_whole_and_before_target(key);
+      added = false;
+      return slots_[found].entry;
     }
+    if (++used_ > kSlots / 8 * 7) throw std::logic_error("the table of texts is too small");
+    tags_[at] = tag(h);
+    if (at < kGroup) tags_[kSlots + at] = tag(h);
+    copy_key(slots_[at].key, key);
+    slots_[at].entry = entry;
+    added = true;
+    return entry;
   }
   // Performance-critical: runs once or twice per statement.
   Entry find(const Key& key, Kind kind) const {
-    const std::uint64_t h = key.hash();
-    const std::uint8_t t = tag(h);
-    for (std::size_t i = place(h);; i = (i + kGroup) & kMask) {
-      // The slots from i on whose tag is the key's, up to the first free
-      // one: sixteen tags at a time.
-      unsigned same, free;
-#if defined(__SSE2__)
-      const __m128i tags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&tags_[i]));
-      same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(static_cast<char>(t)))));
-      free = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_setzero_si128())));
-#else
-      same = free = 0;
-      for (unsigned j = 0; j < kGroup; ++j) {
-        same |= static_cast<unsigned>(tags_[i + j] == t) << j;
-        free |= static_cast<unsigned>(tags_[i + j] == 0) << j;
-      }
-#endif
-      if (free != 0) same &= (free & (0u - free)) - 1;
-      for (; same != 0; same &= same - 1) {
-        const Slot& slot = slots_[(i + static_cast<unsigned>(std::countr_zero(same))) & kMask];
-        if (slot.key == key) return slot.entry.kind == kind ? slot.entry : Entry{};
-      }
-      if (free != 0) return {};
-    }
+    std::size_t free_at;
+    const std::size_t at = locate(key, key.hash(), free_at);
+    if (at == kSlots) return {};
+    return slots_[at].entry.kind == kind ? slots_[at].entry : Entry{};
   }
   // Where prefetch() looks.
   const std::uint8_t* tags() const { return tags_; }
@@ -229,6 +194,27 @@ class TextTable {
   static constexpr std::size_t kMask = kSlots - 1;
   static std::size_t place(std::uint64_t h) { return Key::place(h); }
   static std::uint8_t tag(std::uint64_t h) { return static_cast<std::uint8_t>(0x80 | ((h >> 42) & 0x7F)); }
+  // The slot of `key`, whose hash is `h`; kSlots where the key is not
+  // there, with `free_at` the free slot where it would go. Sixteen tags at
+  // a time, the slots of a tag like the key's up to the first free one:
+  // most keys looked for or kept are among the sixteen from their place,
+  // and no branch on each slot needs guessing.
+  std::size_t locate(const Key& key, std::uint64_t h, std::size_t& free_at) const {
+    const std::uint8_t t = tag(h);
+    for (std::size_t i = place(h);; i = (i + kGroup) & kMask) {
+      unsigned same, free;
+      tags_at(i, t, same, free);
+      if (free != 0) same &= (free & (0u - free)) - 1;
+      for (; same != 0; same &= same - 1) {
+        const std::size_t at = (i + static_cast<unsigned>(std::countr_zero(same))) & kMask;
+        if (slots_[at].key == key) return at;
+      }
+      if (free != 0) {
+        free_at = (i + static_cast<unsigned>(std::countr_zero(free))) & kMask;
+        return kSlots;
+      }
+    }
+  }
   // The sixteen slots from `i` on whose tag is `t`, and those that are
   // free, as bits from the lowest.
   void tags_at(std::size_t i, std::uint8_t t, unsigned& same, unsigned& free) const {
