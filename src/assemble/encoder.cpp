@@ -139,7 +139,8 @@ void copy_key(Key& to, const Key& from) {
 // (a branch, a DB line) is told apart without touching a slot. Every
 // statement is looked up at least once, and a program uses the texts
 // about evenly, so what a lookup touches decides the assembler's speed.
-// The table is made once and only read afterwards.
+// The table is made once and only read afterwards. It has 2^kBits slots.
+template <unsigned kBits>
 class TextTable {
  public:
   // What a text stands for: an instruction without a target (its
@@ -190,9 +191,9 @@ class TextTable {
 
  private:
   static constexpr std::size_t kGroup = 16;
-  static constexpr std::size_t kSlots = std::size_t{1} << Key::kPlaceBits;
+  static constexpr std::size_t kSlots = std::size_t{1} << kBits;
   static constexpr std::size_t kMask = kSlots - 1;
-  static std::size_t place(std::uint64_t h) { return Key::place(h); }
+  static std::size_t place(std::uint64_t h) { return static_cast<std::size_t>(h >> (64 - kBits)); }
   static std::uint8_t tag(std::uint64_t h) { return static_cast<std::uint8_t>(0x80 | ((h >> 42) & 0x7F)); }
   // The slot of `key`, whose hash is `h`; kSlots where the key is not
   // there, with `free_at` the free slot where it would go. Sixteen tags at
@@ -248,6 +249,12 @@ class TextTable {
   std::size_t used_ = 0;
 };
 
+// The whole texts, which prefetch() knows; and the few texts before a
+// target, in a table of their own small enough to stay in the processor's
+// cache (a branch looks its text up without a fetch ahead).
+using WholeTexts = TextTable<Key::kPlaceBits>;
+using TargetTexts = TextTable<12>;
+
 // The memory of the encoder's tables in one block fresh from the system,
 // so zero: the table of texts, the bytes of writes_back_, and an arena for
 // the forms of the texts before a target (which asks the heap only once the
@@ -258,8 +265,9 @@ class TextTable {
 class Block {
  public:
   static constexpr std::size_t kBytes = std::size_t{2} << 20;  // a huge page
-  static constexpr std::size_t kWritesBack = TextTable::kBytes;
-  static constexpr std::size_t kArena = kWritesBack + 256 * 256;
+  static constexpr std::size_t kWritesBack = WholeTexts::kBytes;
+  static constexpr std::size_t kTargetTexts = (kWritesBack + 256 * 256 + 63) / 64 * 64;
+  static constexpr std::size_t kArena = kTargetTexts + TargetTexts::kBytes;
   static_assert(kArena < kBytes);
 
   Block() {
@@ -287,7 +295,8 @@ class Block {
 
 struct Encoder::Index {
   Block block;
-  TextTable texts{block.data()};
+  WholeTexts texts{block.data()};
+  TargetTexts target_texts{block.data() + Block::kTargetTexts};
   std::pmr::monotonic_buffer_resource arena{block.data() + Block::kArena, Block::kBytes - Block::kArena};
   std::pmr::vector<TargetForms> targets{&arena};  // by the number a text before a target has in `texts`
 };
@@ -510,9 +519,9 @@ void Pattern::make(const Row& row) {
 // before a target.
 class Builder {
  public:
-  Builder(TextTable& texts, std::pmr::vector<TargetForms>& targets, std::pmr::memory_resource* arena,
-          std::uint8_t* writes_back, std::vector<bool>& has_minus)
-      : texts_(texts), targets_(targets), arena_(arena), writes_back_(writes_back), has_minus_(has_minus),
+  Builder(WholeTexts& texts, TargetTexts& target_texts, std::pmr::vector<TargetForms>& targets,
+          std::pmr::memory_resource* arena, std::uint8_t* writes_back, std::vector<bool>& has_minus)
+      : texts_(texts), target_texts_(target_texts), targets_(targets), arena_(arena), writes_back_(writes_back), has_minus_(has_minus),
         found_(arena) {
     found_.reserve(4096);
     targets_.reserve(512);
@@ -617,8 +626,10 @@ class Builder {
     if (key == last_exact_) return;  // the text of the encoding before, a tetrad the row does not show
     copy_key(last_exact_, key);
     bool added = false;
-    texts_.insert(key, {TextTable::Kind::exact, bytes, static_cast<std::uint16_t>(index)}, added);
-    if (added) writes_back_[index] = 1;  // the encoding the text gets, so written back
+    texts_.insert(key, {WholeTexts::Kind::exact, bytes, static_cast<std::uint16_t>(index)}, added);
+    if (!added) return;
+    writes_back_[index] = 1;  // the encoding the text gets, so written back
+    if (target_texts_.find(key, TargetTexts::Kind::target).bytes != 0) both_whole_and_before_target(key);
   }
 
   // Adds the encoding `index`, its target `distance` bytes on, to the forms
@@ -628,8 +639,9 @@ class Builder {
       last_prefix_ = prefix;
       bool added = false;
       const auto number = static_cast<std::uint16_t>(targets_.size());
-      last_number_ = texts_.insert(prefix, {TextTable::Kind::target, 2, number}, added).value;
+      last_number_ = target_texts_.insert(prefix, {TargetTexts::Kind::target, 2, number}, added).value;
       if (added) {
+        if (texts_.find(prefix, WholeTexts::Kind::exact).bytes != 0) both_whole_and_before_target(prefix);
         const std::string_view text = text_of_key(prefix);
         targets_.emplace_back().word = text.substr(0, text.find(' '));
       }
@@ -637,7 +649,8 @@ class Builder {
     found_.push_back({distance, last_number_, static_cast<std::uint16_t>(index), bytes, target == Field::backward});
   }
 
-  TextTable& texts_;
+  WholeTexts& texts_;
+  TargetTexts& target_texts_;
   std::pmr::vector<TargetForms>& targets_;
   std::pmr::memory_resource* arena_;
   std::uint8_t* writes_back_;
@@ -689,10 +702,10 @@ const Encoder::Diagnostics& Encoder::diagnostics() const {
 Encoder::Encoder() : index_(std::make_unique<Index>()), has_minus_(256, false) {
   Index& x = *index_;
   writes_back_ = reinterpret_cast<std::uint8_t*>(x.block.data() + Block::kWritesBack);  // in the block: zero
-  Builder b(x.texts, x.targets, &x.arena, writes_back_, has_minus_);
+  Builder b(x.texts, x.target_texts, x.targets, &x.arena, writes_back_, has_minus_);
   b.walk();
   b.finish();
-  static_assert(TextTable::kSlotBytes == kSlotBytes);
+  static_assert(WholeTexts::kSlotBytes == kSlotBytes);
   tags_ = x.texts.tags();
   slots_ = x.texts.slots();
 }
@@ -705,7 +718,7 @@ const Encoder& Encoder::get() {
 }
 
 Code Encoder::exact(const Key& key) const {
-  const TextTable::Entry e = index_->texts.find(key, TextTable::Kind::exact);
+  const WholeTexts::Entry e = index_->texts.find(key, WholeTexts::Kind::exact);
   return e.bytes == 0 ? Code{} : code_at(e.value, e.bytes);
 }
 
@@ -716,7 +729,7 @@ Code Encoder::exact(std::string_view text) const {
 
 
 const TargetForms* Encoder::target_forms(const Key& prefix) const {
-  const TextTable::Entry e = index_->texts.find(prefix, TextTable::Kind::target);
+  const TargetTexts::Entry e = index_->target_texts.find(prefix, TargetTexts::Kind::target);
   return e.bytes == 0 ? nullptr : &index_->targets[e.value];
 }
 
