@@ -58,11 +58,13 @@ std::vector<std::string> lines_of(const std::string& text) {
 // A limit on the address space means nothing under AddressSanitizer,
 // which maps its shadow memory first, nor without prlimit to set it.
 #if defined(__SANITIZE_ADDRESS__)
-#define SKIP_UNLESS_LIMITS_HOLD() GTEST_SKIP() << "AddressSanitizer maps its shadow memory first, beyond any limit tried here"
+#define SKIP_UNDER_ASAN() GTEST_SKIP() << "AddressSanitizer maps its shadow memory first, beyond any limit tried here"
 #else
-#define SKIP_UNLESS_LIMITS_HOLD() \
-  if (!have_prlimit()) GTEST_SKIP() << "no prlimit"
+#define SKIP_UNDER_ASAN() static_cast<void>(0)
 #endif
+#define SKIP_UNLESS_LIMITS_HOLD() \
+  SKIP_UNDER_ASAN();              \
+  if (!have_prlimit()) GTEST_SKIP() << "no prlimit"
 
 TEST(Memory, ShortOfMemoryIsAnErrorLineNeverAnAbort) {
   SKIP_UNLESS_LIMITS_HOLD();
