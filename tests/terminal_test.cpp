@@ -397,6 +397,9 @@ TEST(Terminal, EndingSignalLeavesTheTerminalAsItWas) {
                                              "[ \"$(stty -g)\" = \"$before\" ] && echo modes-kept || echo modes-changed")));
     ASSERT_TRUE(t.wait_for(kInstrPrompt)) << t.screen();
     t.press({"-l abc"});
+    // The terminal throws away what the program has not read yet when it
+    // sends the signal: the keys have to be taken before Ctrl-C is pressed.
+    ASSERT_TRUE(t.wait_for(kInstrPrompt + "abc")) << t.screen();
     switch (c.how) {
       case How::ctrl_c:
         t.press({"C-c"});
