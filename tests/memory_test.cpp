@@ -168,8 +168,9 @@ TEST(Memory, ShortOfMemoryIsAnErrorLineNeverAnAbort) {
 // The assembler's tables, which irga5asm and irga5dis --asm make when they
 // start, short of memory like the rest of a run: an error line and status
 // 1, never an abort, and the earlier output left as it was. The limits
-// run from where the program runs at all (its --version) to where the run
-// goes through.
+// run from where the loader fits the program to where the run goes
+// through, finer near the floor, where even the C++ runtime's own reserve
+// for an exception may be missing.
 TEST(Memory, AssemblerShortOfMemoryIsAnErrorLineNeverAnAbort) {
   SKIP_UNLESS_LIMITS_HOLD();
   struct Case {
@@ -197,12 +198,11 @@ TEST(Memory, AssemblerShortOfMemoryIsAnErrorLineNeverAnAbort) {
     const RunResult unlimited = shell(free_run, "exec " + c.program + " " + c.args);
     ASSERT_EQ(unlimited.status, 0) << unlimited.err;
     const std::string want = free_run.get(c.out);
-    std::uint64_t start = lowest_start(base, c.program);
+    const std::uint64_t start = lowest_start(base, c.program);
     ASSERT_NE(start, 0u) << "the loader did not start the program under any limit up to 512 MiB";
-    while (shell(base, limited(start, "--version", c.program) + " >/dev/null 2>&1").status != 0) start += 32;
     int short_runs = 0;
     bool through = false;
-    for (std::uint64_t kib = start; kib < start + 32 * 1024 && !through; kib += 128) {
+    for (std::uint64_t kib = start; kib < start + 32 * 1024 && !through; kib += kib < start + 1024 ? 16 : 128) {
       SCOPED_TRACE("under " + std::to_string(kib) + " KiB");
       Scratch s;
       fs::create_hard_link(base.path("loop.asm"), s.path("loop.asm"));

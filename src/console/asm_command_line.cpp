@@ -357,6 +357,7 @@ int run(int argc, char** argv, Console& con) {
 
 int asm_command_line(int argc, char** argv) {
   set_program_name("irga5asm");
+  report_out_of_memory_at_terminate();
   const ClosedStreams closed = guard_standard_descriptors();
   try {
     Console con(text::locale_codec(), closed.output);

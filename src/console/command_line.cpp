@@ -456,38 +456,10 @@ int run(int argc, char** argv, ClosedStreams closed, Console& con) {
   return status;
 }
 
-// The C++ runtime's own handler of an exception that nothing caught.
-std::terminate_handler usual_terminate = nullptr;
-
-// When memory is so short that even the exception telling so cannot be
-// made (the run's first steps, where the C++ runtime may have found no room
-// for its reserve either), or a want of memory escapes every handler: the
-// fixed error line and status 1 rather than an abort and a core. Unnamed
-// files in the making vanish with the process.
-[[noreturn]] void on_terminate() {
-  bool memory = true;
-  if (const std::exception_ptr e = std::current_exception()) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::bad_alloc&) {
-    } catch (...) {
-      memory = false;
-    }
-  }
-  if (memory) {
-    report_out_of_memory();
-    _exit(1);
-  }
-  // Any other exception that escapes is a fault: told as the runtime
-  // tells it.
-  if (usual_terminate != nullptr) usual_terminate();
-  abort();
-}
-
 }  // namespace
 
 int command_line(int argc, char** argv) {
-  usual_terminate = std::set_terminate(on_terminate);
+  report_out_of_memory_at_terminate();
   // Before any file is opened: none may land on a standard descriptor.
   const ClosedStreams closed = guard_standard_descriptors();
   try {

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "io/wait.h"
 #include "io/write_all.h"
@@ -203,7 +206,37 @@ void report_out_of_memory() {
 
 namespace {
 std::string_view g_program_name = "irga5dis";
+
+// The C++ runtime's own handler of an exception that nothing caught.
+std::terminate_handler usual_terminate = nullptr;
+
+// When memory is so short that even the exception telling so cannot be
+// made (the run's first steps, where the C++ runtime may have found no room
+// for its reserve either), or a want of memory escapes every handler: the
+// fixed error line and status 1 rather than an abort and a core. Unnamed
+// files in the making vanish with the process.
+[[noreturn]] void on_terminate() {
+  bool memory = true;
+  if (const std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      memory = false;
+    }
+  }
+  if (memory) {
+    report_out_of_memory();
+    _exit(1);
+  }
+  // Any other exception that escapes is a fault: told as the runtime
+  // tells it.
+  if (usual_terminate != nullptr) usual_terminate();
+  abort();
 }
+}  // namespace
+
+void report_out_of_memory_at_terminate() { usual_terminate = std::set_terminate(on_terminate); }
 
 void set_program_name(std::string_view name) { g_program_name = name; }
 std::string_view program_name() { return g_program_name; }

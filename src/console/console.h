@@ -110,5 +110,8 @@ void report_out_of_memory(Console& con);
 // The same where even the console could not be made: a fixed line in
 // UTF-8, written without taking memory.
 void report_out_of_memory();
+// From here on, a run that ends for want of memory, even of memory for
+// the exception telling so, ends with that fixed line and status 1.
+void report_out_of_memory_at_terminate();
 
 }  // namespace irga5::console
