@@ -61,6 +61,16 @@ TEST(AsmCommandLine, WhatIsWrittenWhere) {
        "irga5asm: неизвестная опция «--jumps»; см. irga5asm --help\n", {"loop.asm"}},
       {"a missing source", "\"$ASM\" none.asm", 1, "",
        "irga5asm: не удалось прочитать исходный файл «none.asm»: No such file or directory\n", {"loop.asm"}},
+      // A closed standard stream is neither an empty source nor a place
+      // that takes the program.
+      {"standard input closed", "\"$ASM\" - <&-", 1, "",
+       "irga5asm: не удалось прочитать стандартный ввод: Bad file descriptor\n", {"loop.asm"}},
+      {"standard output closed", "\"$ASM\" loop.asm >&-", 1, "",
+       "irga5asm: не удалось записать стандартный вывод: Bad file descriptor\n", {"loop.asm"}},
+      {"the labels to standard output, closed", "\"$ASM\" --symbols=- -o out.txt loop.asm >&-", 1, "",
+       "irga5asm: не удалось записать стандартный вывод: Bad file descriptor\n", {"loop.asm"}},
+      {"standard output closed, the program to a file", "\"$ASM\" -o out.txt loop.asm >&-", 0, "", "",
+       {"loop.asm", "out.txt"}, "out.txt", kLoopProgram},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -145,6 +155,8 @@ TEST(AsmCommandLine, DisassemblerOptions) {
        "irga5dis: опции --symbols нужна --asm, --jumps или --xref; см. irga5dis --help\n"},
       {"printf '10 a\\nx\\n' > p.sym && \"$DIS\" --asm --symbols=p.sym prog.txt", 1,
        "irga5dis: p.sym:2: ошибка: нужна строка АДРЕС ИМЯ\n"},
+      {"\"$DIS\" --asm --symbols=none.sym prog.txt", 1,
+       "irga5dis: не удалось прочитать файл меток «none.sym»: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

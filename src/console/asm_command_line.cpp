@@ -255,8 +255,18 @@ std::string for_locale(Console& con, std::string message) {
   return plain;
 }
 
-int assemble_file(Console& con, const Options& opts) {
+int assemble_file(Console& con, const Options& opts, ClosedStreams closed) {
   const bool from_stdin = opts.file == "-";
+  // A standard stream that was closed is not read as empty nor written
+  // into nothing: the program has no source, or no place to go.
+  if (from_stdin && closed.input) {
+    con.report({F::Op::read, F::Object::standard_input, {}, EBADF});
+    return 1;
+  }
+  if ((opts.output == "-" || opts.symbols == "-") && closed.output) {
+    con.report({F::Op::write, F::Object::standard_output, {}, EBADF});
+    return 1;
+  }
   Source source;
   if (int err = open_source(opts.file, from_stdin, source)) {
     con.report({F::Op::read, F::Object::source, opts.file, err});
@@ -340,13 +350,13 @@ int assemble_file(Console& con, const Options& opts) {
   return 0;
 }
 
-int run(int argc, char** argv, Console& con) {
+int run(int argc, char** argv, Console& con, ClosedStreams closed) {
   Options opts;
   if (const int status = parse(argc, argv, con, opts); status >= 0) return status;
   io::install_cleanup_handlers();
   signal(SIGXFSZ, SIG_IGN);
   try {
-    return assemble_file(con, opts);
+    return assemble_file(con, opts, closed);
   } catch (const std::bad_alloc&) {
     con.error("не хватает памяти для программы из файла", opts.file);
     return 1;
@@ -361,7 +371,7 @@ int asm_command_line(int argc, char** argv) {
   const ClosedStreams closed = guard_standard_descriptors();
   try {
     Console con(text::locale_codec(), closed.output);
-    return run(argc, argv, con);
+    return run(argc, argv, con, closed);
   } catch (const std::bad_alloc&) {
     report_out_of_memory();
     return 1;

@@ -362,14 +362,14 @@ std::vector<bool> refuse_clashes(Console& con, const Options& opts) {
 bool read_symbol_file(Console& con, const std::string& name, disasm::SymbolNames& names) {
   io::Reader reader;
   if (int err = reader.open(name.c_str())) {
-    con.report({F::Op::read, F::Object::source, name, err});
+    con.error("не удалось прочитать файл меток", name, err);
     return false;
   }
   std::string text;
   for (;;) {
     std::string_view chunk;
     if (int err = reader.next(chunk)) {
-      con.report({F::Op::read, F::Object::source, name, err});
+      con.error("не удалось прочитать файл меток", name, err);
       return false;
     }
     if (chunk.empty()) break;
