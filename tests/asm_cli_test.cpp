@@ -61,6 +61,20 @@ TEST(AsmCommandLine, WhatIsWrittenWhere) {
        "irga5asm: неизвестная опция «--jumps»; см. irga5asm --help\n", {"loop.asm"}},
       {"a missing source", "\"$ASM\" none.asm", 1, "",
        "irga5asm: не удалось прочитать исходный файл «none.asm»: No such file or directory\n", {"loop.asm"}},
+      // A byte order mark at the start, as some editors write UTF-8, is
+      // passed over, in one read or a byte at a time; elsewhere, or a part
+      // of one, is text.
+      {"a byte order mark", "{ printf '\\357\\273\\277'; cat loop.asm; } > bom.asm && \"$ASM\" bom.asm", 0,
+       kLoopProgram, "", {"bom.asm", "loop.asm"}},
+      {"a byte order mark a byte at a time",
+       "{ printf '\\357'; /bin/sleep 0.1; printf '\\273'; /bin/sleep 0.1; printf '\\277'; cat loop.asm; } | \"$ASM\" -", 0,
+       kLoopProgram, "", {"loop.asm"}},
+      {"a part of one", "printf '\\357\\273END\\n' | \"$ASM\" -", 1, "",
+       "irga5asm: -:1:1: ошибка: неизвестная команда «\\udcef\\udcbbEND»; может быть, END?\n", {"loop.asm"}},
+      {"a part of one, then the end", "printf '\\357\\273' | \"$ASM\" -", 1, "",
+       "irga5asm: -:1:1: ошибка: неизвестная команда «\\udcef\\udcbb»\n", {"loop.asm"}},
+      {"one on the second line", "printf 'END\\n\\357\\273\\277END\\n' | \"$ASM\" -", 1, "",
+       "irga5asm: -:2:1: ошибка: неизвестная команда «\\ufeffEND»\n", {"loop.asm"}},
       // A closed standard stream is neither an empty source nor a place
       // that takes the program.
       {"standard input closed", "\"$ASM\" - <&-", 1, "",

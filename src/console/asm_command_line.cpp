@@ -144,6 +144,29 @@ class Lines {
  public:
   explicit Lines(assemble::Assembler& a) : a_(a) {}
   void take(std::string_view text) {
+    // A byte order mark, which some editors put at the start of a UTF-8
+    // file, is no part of the first line. The text may come a byte at a
+    // time: the bytes that begin like one wait until it is told.
+    if (!at_start_) return take_text(text);
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    while (bom_bytes_ < kBom.size() && !text.empty() && text[0] == kBom[bom_bytes_]) {
+      ++bom_bytes_;
+      text.remove_prefix(1);
+    }
+    if (bom_bytes_ < kBom.size() && text.empty()) return;  // not told yet
+    at_start_ = false;
+    if (bom_bytes_ < kBom.size()) take_text(kBom.substr(0, bom_bytes_));  // was none
+    take_text(text);
+  }
+  void finish() {
+    if (at_start_) take_text(std::string_view("\xEF\xBB\xBF", bom_bytes_));
+    at_start_ = false;
+    if (!held_.empty()) a_.line(held_);
+    held_.clear();
+  }
+
+ private:
+  void take_text(std::string_view text) {
     // Lines end in "\n" almost always; a text with a "\r" anywhere is cut
     // the long way.
     if (after_cr_ || std::memchr(text.data(), '\r', text.size()) != nullptr) return take_any(text);
@@ -163,12 +186,6 @@ class Lines {
     i += a_.take_lines(text.substr(i));
     held_.append(text.substr(i));
   }
-  void finish() {
-    if (!held_.empty()) a_.line(held_);
-    held_.clear();
-  }
-
- private:
   // Any of "\n", "\r\n" and "\r" ends a line.
   void take_any(std::string_view text) {
     std::size_t i = 0;
@@ -197,6 +214,8 @@ class Lines {
   assemble::Assembler& a_;
   std::string held_;
   bool after_cr_ = false;
+  bool at_start_ = true;       // no byte yet that tells whether the text begins with a byte order mark
+  std::size_t bom_bytes_ = 0;  // of one, taken so far
 };
 
 // The program in the simulator's text format, a block at a time.
