@@ -139,6 +139,10 @@ TEST(AsmCommandLine, RoundTripThroughBothPrograms) {
       {"names kept through a symbol file",
        "\"$ASM\" --symbols=p.sym -o /dev/null named.asm && \"$DIS\" --asm --symbols=p.sym -o - prog.txt > again.asm"
        " && grep -q '^top:' again.asm && \"$ASM\" -o back.txt again.asm"},
+      // As an editor saves it: a byte order mark first, "\r\n" at the ends.
+      {"a symbol file saved by an editor",
+       "printf '\\357\\273\\2770 top\\r\\n' > p.sym && \"$DIS\" --asm --symbols=p.sym -o - prog.txt > again.asm"
+       " && grep -q '^top:' again.asm && \"$ASM\" -o back.txt again.asm"},
   };
   const std::string program = generated_program(3000);
   for (const Case& c : cases) {

@@ -375,7 +375,10 @@ bool read_symbol_file(Console& con, const std::string& name, disasm::SymbolNames
     if (chunk.empty()) break;
     text += chunk;
   }
-  if (const assemble::SymbolError e = assemble::read_symbols(text, names)) {
+  // A byte order mark at the start, as some editors save UTF-8.
+  std::string_view symbols = text;
+  if (con.codec().utf8() && symbols.starts_with("\xEF\xBB\xBF")) symbols.remove_prefix(3);
+  if (const assemble::SymbolError e = assemble::read_symbols(symbols, names)) {
     con.error(con.shown(name) + ":" + std::to_string(e.line) + ": ошибка: " + e.message);
     return false;
   }
