@@ -708,7 +708,7 @@ std::uint32_t Assembler::label_id(std::string_view name) {
   if (labels_.size() >= label_slots_.size() / 2) {
     // Grown to twice the size: every label's place found anew from the
     // high half of its hash that its slot holds.
-    std::vector<std::uint64_t> slots(label_slots_.empty() ? 1024 : 2 * label_slots_.size());
+    io::ZeroedArray<std::uint64_t> slots(label_slots_.empty() ? first_label_slots_ : 2 * label_slots_.size());
     label_bits_ = static_cast<unsigned>(std::countr_zero(slots.size()));
     const std::size_t mask = slots.size() - 1;
     for (const std::uint64_t slot : label_slots_) {
@@ -766,6 +766,11 @@ void Assembler::expect(std::uint64_t bytes) {
   // A statement of the --asm source makes a group or two out of a line of
   // some forty bytes; a larger program grows as it comes.
   digits_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 4 + 64, std::uint64_t{1} << 30)));
+  // The --asm source has a label about every five hundred bytes: the
+  // table of labels is made at once as large as that many labels need (up
+  // to a million slots), not grown through every size below. Its pages
+  // are taken only as labels land on them.
+  while (first_label_slots_ < (std::size_t{1} << 20) && first_label_slots_ < bytes / 256) first_label_slots_ *= 2;
 }
 
 void Assembler::finish() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "io/growing_array.h"
+#include "io/zeroed_array.h"
 
 namespace irga5::assemble {
 
@@ -226,8 +227,9 @@ class Assembler {
   // half of the name's hash and the label's index + 1 (0: a free slot).
   io::GrowingArray<Label> labels_;
   std::string names_;
-  std::vector<std::uint64_t> label_slots_;
+  io::ZeroedArray<std::uint64_t> label_slots_;
   unsigned label_bits_ = 0;
+  std::size_t first_label_slots_ = 1024;  // the table's size when the first label comes
   io::GrowingArray<Fixup> fixups_;
   std::uint32_t free_fixup_ = 0;  // the first free place in fixups_, + 1; 0: none
   std::vector<Diagnostic> errors_;
