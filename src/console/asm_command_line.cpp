@@ -148,7 +148,7 @@ class Lines {
     // file, is no part of the first line. The text may come a byte at a
     // time: the bytes that begin like one wait until it is told.
     if (!at_start_) return take_text(text);
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    constexpr std::string_view kBom = text::kUtf8ByteOrderMark;
     while (bom_bytes_ < kBom.size() && !text.empty() && text[0] == kBom[bom_bytes_]) {
       ++bom_bytes_;
       text.remove_prefix(1);
@@ -159,7 +159,7 @@ class Lines {
     take_text(text);
   }
   void finish() {
-    if (at_start_) take_text(std::string_view("\xEF\xBB\xBF", bom_bytes_));
+    if (at_start_) take_text(text::kUtf8ByteOrderMark.substr(0, bom_bytes_));
     at_start_ = false;
     if (!held_.empty()) a_.line(held_);
     held_.clear();
@@ -276,16 +276,7 @@ std::string for_locale(Console& con, std::string message) {
 
 int assemble_file(Console& con, const Options& opts, ClosedStreams closed) {
   const bool from_stdin = opts.file == "-";
-  // A standard stream that was closed is not read as empty nor written
-  // into nothing: the program has no source, or no place to go.
-  if (from_stdin && closed.input) {
-    con.report({F::Op::read, F::Object::standard_input, {}, EBADF});
-    return 1;
-  }
-  if ((opts.output == "-" || opts.symbols == "-") && closed.output) {
-    con.report({F::Op::write, F::Object::standard_output, {}, EBADF});
-    return 1;
-  }
+  if (refuse_closed_streams(con, closed, from_stdin, opts.output == "-" || opts.symbols == "-")) return 1;
   Source source;
   if (int err = open_source(opts.file, from_stdin, source)) {
     con.report({F::Op::read, F::Object::source, opts.file, err});

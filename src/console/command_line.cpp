@@ -28,6 +28,7 @@
 #include "io/fatal_signals.h"
 #include "io/reader.h"
 #include "text/codec.h"
+#include "text/unicode.h"
 
 namespace irga5::console {
 namespace {
@@ -377,7 +378,8 @@ bool read_symbol_file(Console& con, const std::string& name, disasm::SymbolNames
   }
   // A byte order mark at the start, as some editors save UTF-8.
   std::string_view symbols = text;
-  if (con.codec().utf8() && symbols.starts_with("\xEF\xBB\xBF")) symbols.remove_prefix(3);
+  if (con.codec().utf8() && symbols.starts_with(text::kUtf8ByteOrderMark))
+    symbols.remove_prefix(text::kUtf8ByteOrderMark.size());
   if (const assemble::SymbolError e = assemble::read_symbols(symbols, names)) {
     con.error(con.shown(name) + ":" + std::to_string(e.line) + ": ошибка: " + e.message);
     return false;
@@ -392,14 +394,7 @@ bool list_file(Console& con, const Options& opts, const std::string& file, Close
   const std::string listing = opts.has_output ? opts.output
                               : from_stdin ? "-"
                                            : listing_name(file, opts.asm_source ? ".asm" : ".diz");
-  if (from_stdin && closed.input) {
-    con.report({F::Op::read, F::Object::standard_input, {}, EBADF});
-    return false;
-  }
-  if (listing == "-" && closed.output) {
-    con.report({F::Op::write, F::Object::standard_output, {}, EBADF});
-    return false;
-  }
+  if (refuse_closed_streams(con, closed, from_stdin, listing == "-")) return false;
   Source source;
   if (int err = open_source(file, from_stdin, source)) {
     con.report({F::Op::read, F::Object::source, file, err});

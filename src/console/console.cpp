@@ -191,6 +191,18 @@ void Console::report(const io::IoFailure& f) {
   write_error(what, f.file, f.err != 0 ? std::strerror(f.err) : std::string_view(), named);
 }
 
+bool refuse_closed_streams(Console& con, ClosedStreams closed, bool reads, bool writes) {
+  if (reads && closed.input) {
+    con.report({io::IoFailure::Op::read, io::IoFailure::Object::standard_input, {}, EBADF});
+    return true;
+  }
+  if (writes && closed.output) {
+    con.report({io::IoFailure::Op::write, io::IoFailure::Object::standard_output, {}, EBADF});
+    return true;
+  }
+  return false;
+}
+
 void report_out_of_memory(Console& con) { con.error("не хватает памяти"); }
 
 void report_out_of_memory() {

@@ -105,6 +105,12 @@ class Console {
 void set_program_name(std::string_view name);
 std::string_view program_name();
 
+// A standard stream that was closed is not read as an empty input, nor
+// written into nothing: true, with the error line, when the run reads
+// standard input (`reads`) or writes standard output (`writes`) and that
+// stream was closed when the program started.
+bool refuse_closed_streams(Console& con, ClosedStreams closed, bool reads, bool writes);
+
 // The error line of a run that ran out of memory outside any one listing.
 void report_out_of_memory(Console& con);
 // The same where even the console could not be made: a fixed line in

@@ -12,8 +12,6 @@
 namespace irga5::source {
 namespace {
 
-constexpr char32_t kByteOrderMark = 0xFEFF;
-
 // What an ASCII character is to the code-line rule: its digit value, or
 // one of these. White space comes from the same Unicode property as
 // text::is_space, so that an ASCII line needs no ICU call.
@@ -228,7 +226,7 @@ void Normaliser::take_held(Part part, DigitSink& sink) {
             at_start_ = false;
             // A byte-order mark is skipped at the very start of the source
             // only; anywhere else it is an ordinary character.
-            if (c == kByteOrderMark) continue;
+            if (c == text::kByteOrderMark) continue;
           }
           step(text::is_space(c), text::digit_value(c), out);
           if (shape_ == Shape::bad) break;

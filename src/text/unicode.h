@@ -18,4 +18,9 @@ int digit_value(char32_t c);
 // Appends the UTF-8 form of one code point (lone surrogates included).
 void append_utf8(std::string& out, char32_t c);
 
+// The byte order mark, which some editors write at the start of a text
+// file: no part of the text. Its UTF-8 bytes.
+inline constexpr char32_t kByteOrderMark = 0xFEFF;
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace irga5::text
